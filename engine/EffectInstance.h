@@ -1,0 +1,103 @@
+#pragma once
+
+#include "FaustCompiler.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+class dsp;
+
+namespace tonquill
+{
+
+enum class ParamKind : int
+{
+    Continuous = 0,
+    Toggle = 1,
+    Radio = 2,
+    Menu = 3,
+    Note = 4
+};
+
+struct Choice
+{
+    std::string label;
+    float value = 0.0f;
+};
+
+struct ParamInfo
+{
+    std::string name;
+    std::string unit;
+    float min = 0.0f;
+    float max = 1.0f;
+    float init = 0.0f;
+    float step = 0.0f;
+    bool toggle = false;
+    bool log = false;
+    ParamKind kind = ParamKind::Continuous;
+    std::vector<Choice> choices;
+
+    float valueFromNormalised (float v) const;
+    float normalisedFromValue (float x) const;
+    std::string valueText (float x) const;
+    int choiceIndex (float v) const;
+    float normalisedForChoice (size_t index) const;
+};
+
+struct HostState
+{
+    double bpm = 120.0;
+    double ppq = 0.0;
+    double barStartPpq = 0.0;
+    int timeSigNum = 4;
+    int timeSigDen = 4;
+    bool playing = false;
+
+    HostState advancedBy (int samples, double sampleRate) const;
+};
+
+// One running Faust dsp with its controls. Exactly one owner at a time.
+class EffectInstance
+{
+public:
+    enum class HostInput : int
+    {
+        Bpm = 0,
+        Beat = 1,
+        BarBeat = 2,
+        BarLength = 3,
+        Playing = 4
+    };
+
+    struct HostZone
+    {
+        HostInput kind = HostInput::Bpm;
+        float* zone = nullptr;
+        float min = 0.0f;
+        float max = 0.0f;
+    };
+
+    EffectInstance (std::shared_ptr<const CompiledEffect> effect, ::dsp* dsp);
+    ~EffectInstance();
+
+    EffectInstance (const EffectInstance&) = delete;
+    EffectInstance& operator= (const EffectInstance&) = delete;
+
+    void prepare (double sampleRate);
+    void setNormalised (size_t index, float value);
+    void setHost (const HostState& host);
+    void setHostExtremes (float x);
+    void process (float** inputs, float** outputs, int numSamples);
+    Backend backend() const;
+
+    // Fixed after construction.
+    std::shared_ptr<const CompiledEffect> effect;
+    ::dsp* dsp = nullptr;
+    std::vector<ParamInfo> params;
+    std::vector<float*> zones;
+    std::vector<HostZone> hostZones;
+};
+
+} // namespace tonquill

@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# Installs everything Tonquill needs to build and test on Debian 12 (apt and npm only).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+
+PACKAGES=(
+  build-essential cmake pkg-config git ccache
+  juce-modules-source
+  faust libfaust2 faust-common
+  libgtest-dev libgmock-dev googletest libbenchmark-dev
+  nodejs npm
+  clang-22 libclang-rt-22-dev
+  xvfb xauth imagemagick xdotool xclip libgl1-mesa-dri libglx-mesa0
+  fonts-lato fonts-urw-base35 fonts-dejavu-core fonts-liberation2 fonts-noto-core
+)
+
+missing=()
+for p in "${PACKAGES[@]}"; do
+  if [ "$p" = nodejs ] || [ "$p" = npm ]; then
+    command -v node >/dev/null && command -v npm >/dev/null && continue
+  fi
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "Installing: ${missing[*]}"
+  export DEBIAN_FRONTEND=noninteractive
+  $SUDO apt-get update -qq
+  $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+fi
+
+# The Faust release library texts, pinned by the lock file.
+if [ ! -f cmake/faustwasm/node_modules/@grame/faustwasm/libfaust-wasm/libfaust-wasm.data ]; then
+  (cd cmake/faustwasm && npm ci --ignore-scripts --no-audit --no-fund)
+fi
