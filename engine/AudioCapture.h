@@ -1,5 +1,7 @@
 #pragma once
 
+#include "RealtimeSafe.h"
+
 #include <atomic>
 #include <cstdint>
 #include <mutex>
@@ -22,7 +24,7 @@ public:
     void prepare (double sampleRate, double seconds);
 
     // Appends count input samples; a null right channel repeats the left one.
-    void push (const float* left, const float* right, int count) noexcept;
+    void push (const float* left, const float* right, int count) noexcept TONQUILL_NONBLOCKING;
 
     // Copies the captured audio, oldest first, and returns the capture rate.
     double snapshot (std::vector<float>& outLeft, std::vector<float>& outRight) const;
