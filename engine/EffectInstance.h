@@ -98,6 +98,9 @@ public:
     std::vector<ParamInfo> params;
     std::vector<float*> zones;
     std::vector<HostZone> hostZones;
+
+    // The dsp declares a sound file; createInstance refuses such an instance.
+    bool needsSoundfile = false;
 };
 
 } // namespace tonquill

@@ -1,0 +1,303 @@
+#include "ChildProcess.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace tonquill
+{
+namespace
+{
+// A file descriptor closed on destruction.
+struct Fd
+{
+    int fd = -1;
+
+    Fd() = default;
+    explicit Fd (int f) : fd (f) {}
+    ~Fd() { reset(); }
+    Fd (const Fd&) = delete;
+    Fd& operator= (const Fd&) = delete;
+
+    void reset()
+    {
+        if (fd >= 0)
+            ::close (fd);
+        fd = -1;
+    }
+};
+
+// Pipe ends are kept above the standard streams, so that the child's dup2 always copies.
+bool makePipe (Fd& readEnd, Fd& writeEnd)
+{
+    int fds[2];
+    if (::pipe2 (fds, O_CLOEXEC) != 0)
+        return false;
+
+    readEnd.fd = fds[0];
+    writeEnd.fd = fds[1];
+
+    for (auto* end : { &readEnd, &writeEnd })
+    {
+        if (end->fd < 3)
+        {
+            const int moved = ::fcntl (end->fd, F_DUPFD_CLOEXEC, 3);
+            if (moved < 0)
+                return false;
+            end->reset();
+            end->fd = moved;
+        }
+    }
+
+    return ::fcntl (readEnd.fd, F_SETFL, ::fcntl (readEnd.fd, F_GETFL) | O_NONBLOCK) == 0;
+}
+
+struct SpawnSetup
+{
+    posix_spawn_file_actions_t actions;
+    posix_spawnattr_t attributes;
+    bool actionsReady = false;
+    bool attributesReady = false;
+
+    ~SpawnSetup()
+    {
+        if (actionsReady)
+            posix_spawn_file_actions_destroy (&actions);
+        if (attributesReady)
+            posix_spawnattr_destroy (&attributes);
+    }
+
+    bool prepare (int stdoutFd, int stderrFd)
+    {
+        actionsReady = posix_spawn_file_actions_init (&actions) == 0;
+        attributesReady = actionsReady && posix_spawnattr_init (&attributes) == 0;
+        if (! attributesReady)
+            return false;
+
+        sigset_t none, all;
+        sigemptyset (&none);
+        sigfillset (&all);
+
+        return posix_spawn_file_actions_addopen (&actions, 0, "/dev/null", O_RDONLY, 0) == 0
+            && posix_spawn_file_actions_adddup2 (&actions, stdoutFd, 1) == 0
+            && posix_spawn_file_actions_adddup2 (&actions, stderrFd, 2) == 0
+            && posix_spawn_file_actions_addclosefrom_np (&actions, 3) == 0
+            && posix_spawnattr_setsigmask (&attributes, &none) == 0
+            && posix_spawnattr_setsigdefault (&attributes, &all) == 0
+            && posix_spawnattr_setpgroup (&attributes, 0) == 0
+            && posix_spawnattr_setflags (&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP) == 0;
+    }
+};
+
+// Reads what is available, at most 4 MiB per call so a chatty child cannot keep us
+// from the clock; false once the pipe is at its end or broken.
+template <typename Sink>
+bool drain (Fd& pipe, Sink&& sink)
+{
+    char buffer[65536];
+    for (int reads = 0; reads < 64; ++reads)
+    {
+        const ssize_t n = ::read (pipe.fd, buffer, sizeof (buffer));
+        if (n > 0)
+        {
+            sink (buffer, static_cast<size_t> (n));
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+            return true;
+        pipe.reset();
+        return false;
+    }
+    return true;
+}
+} // namespace
+
+ChildResult runChildProcess (const std::string& program,
+                             const std::vector<std::string>& arguments,
+                             double limitSeconds,
+                             const std::function<void (const char*, size_t)>& onOutput)
+{
+    ChildResult result;
+
+    Fd outRead, outWrite, errRead, errWrite;
+    if (! makePipe (outRead, outWrite) || ! makePipe (errRead, errWrite))
+        return result;
+
+    SpawnSetup setup;
+    if (! setup.prepare (outWrite.fd, errWrite.fd))
+        return result;
+
+    std::vector<char*> argv;
+    argv.reserve (arguments.size() + 2);
+    argv.push_back (const_cast<char*> (program.c_str()));
+    for (const auto& a : arguments)
+        argv.push_back (const_cast<char*> (a.c_str()));
+    argv.push_back (nullptr);
+
+    pid_t pid = -1;
+    if (posix_spawn (&pid, program.c_str(), &setup.actions, &setup.attributes, argv.data(), environ) != 0)
+        return result;
+
+    outWrite.reset();
+    errWrite.reset();
+
+    const auto errorSink = [&result] (const char* data, size_t size)
+    {
+        const size_t room = maxErrorBytes - result.errors.size();
+        result.errors.append (data, std::min (room, size));
+    };
+
+    using Clock = std::chrono::steady_clock;
+    const auto limit = std::chrono::duration<double> (std::max (0.0, limitSeconds));
+    const auto deadline = Clock::now() + std::chrono::duration_cast<Clock::duration> (limit);
+
+    bool exited = false;
+    bool statusLost = false;
+    bool timedOut = false;
+
+    for (;;)
+    {
+        pollfd fds[2];
+        nfds_t count = 0;
+        for (auto* p : { &outRead, &errRead })
+            if (p->fd >= 0)
+                fds[count++] = { p->fd, POLLIN, 0 };
+
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds> (deadline - Clock::now()).count();
+        const int wait = static_cast<int> (std::clamp<long long> (left, 0, 10));
+        if (::poll (count > 0 ? fds : nullptr, count, wait) < 0 && errno != EINTR)
+            break;
+
+        if (outRead.fd >= 0)
+            drain (outRead, onOutput);
+        if (errRead.fd >= 0)
+            drain (errRead, errorSink);
+
+        // Looks without reaping, so the process group stays ours until it is killed below.
+        siginfo_t info {};
+        const int w = ::waitid (P_PID, static_cast<id_t> (pid), &info, WEXITED | WNOHANG | WNOWAIT);
+        if (w == 0 && info.si_pid == pid)
+        {
+            exited = true;
+            break;
+        }
+        if (w != 0 && errno == ECHILD)
+        {
+            exited = true;
+            statusLost = true;
+            break;
+        }
+
+        if (Clock::now() >= deadline)
+        {
+            timedOut = true;
+            break;
+        }
+    }
+
+    // Whatever the child wrote before it ended is still in the pipes.
+    if (exited)
+    {
+        if (outRead.fd >= 0)
+            drain (outRead, onOutput);
+        if (errRead.fd >= 0)
+            drain (errRead, errorSink);
+    }
+
+    // Ends the child (if still running) and anything it started in its group.
+    if (! statusLost)
+    {
+        ::kill (-pid, SIGKILL);
+        ::kill (pid, SIGKILL);
+    }
+
+    int status = 0;
+    pid_t reaped;
+    do
+        reaped = ::waitpid (pid, &status, 0);
+    while (reaped < 0 && errno == EINTR);
+
+    if (reaped != pid)
+        result.outcome = timedOut ? ChildResult::Outcome::TimedOut : ChildResult::Outcome::Unknown;
+    else if (timedOut)
+        result.outcome = ChildResult::Outcome::TimedOut;
+    else if (WIFEXITED (status))
+    {
+        result.outcome = ChildResult::Outcome::Exited;
+        result.exitCode = WEXITSTATUS (status);
+    }
+    else
+    {
+        result.outcome = ChildResult::Outcome::Signalled;
+        result.signal = WIFSIGNALED (status) ? WTERMSIG (status) : 0;
+    }
+
+    return result;
+}
+
+PrivateTextFile::PrivateTextFile (const std::string& fileName, const std::string& text)
+{
+    const char* tmp = std::getenv ("TMPDIR");
+    std::string base = (tmp != nullptr && tmp[0] == '/') ? tmp : "/tmp";
+    while (base.size() > 1 && base.back() == '/')
+        base.pop_back();
+
+    std::string pattern = base + "/tonquill-XXXXXX";
+    if (::mkdtemp (pattern.data()) == nullptr)
+        return;
+    folder = pattern;
+
+    const std::string filePath = folder + "/" + fileName;
+    Fd file (::open (filePath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600));
+    if (file.fd < 0)
+        return;
+
+    size_t written = 0;
+    while (written < text.size())
+    {
+        const ssize_t n = ::write (file.fd, text.data() + written, text.size() - written);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+        {
+            ::unlink (filePath.c_str());
+            return;
+        }
+        written += static_cast<size_t> (n);
+    }
+
+    const int closed = ::close (file.fd);
+    file.fd = -1;
+    if (closed != 0)
+    {
+        ::unlink (filePath.c_str());
+        return;
+    }
+
+    path = filePath;
+}
+
+PrivateTextFile::~PrivateTextFile()
+{
+    if (! path.empty())
+        ::unlink (path.c_str());
+    if (! folder.empty())
+        ::rmdir (folder.c_str());
+}
+
+} // namespace tonquill
