@@ -310,6 +310,26 @@ TEST (CreateInstance, InstancesKeepTheirFactoryAlive)
     }
 }
 
+TEST (CreateInstance, SameSourceTwiceGivesIndependentEffects)
+{
+    // libfaust may hand out one cached factory twice; each compile releases its own reference.
+    const auto source = withStdfaust ("process = par(i, 2, *(0.75));");
+    for (const auto backend : bothBackends())
+    {
+        auto first = build (source, backend);
+        auto second = build (source, backend);
+        ASSERT_TRUE (first) << first.error;
+        ASSERT_TRUE (second) << second.error;
+
+        first = {};
+        const auto [left, right] = test::renderConstant (*second.instance, 1.0f);
+        EXPECT_FLOAT_EQ (right.back(), 0.75f) << backendName (backend);
+
+        std::string error;
+        EXPECT_NE (second.compiled.effect->createInstance (48000.0, error), nullptr) << error;
+    }
+}
+
 TEST (Compile, HoldsTheLockForItsWholeRun)
 {
     TempFolder folder;
