@@ -1,6 +1,7 @@
 #pragma once
 
 #include "FaustCompiler.h"
+#include "RealtimeSafe.h"
 
 #include <memory>
 #include <string>
@@ -86,10 +87,11 @@ public:
     EffectInstance& operator= (const EffectInstance&) = delete;
 
     void prepare (double sampleRate);
-    void setNormalised (size_t index, float value);
-    void setHost (const HostState& host);
-    void setHostExtremes (float x);
-    void process (float** inputs, float** outputs, int numSamples);
+    // Audio thread (or the build thread's safety test): no lock, no allocation.
+    void setNormalised (size_t index, float value) TONQUILL_NONBLOCKING;
+    void setHost (const HostState& host) TONQUILL_NONBLOCKING;
+    void setHostExtremes (float x) TONQUILL_NONBLOCKING;
+    void process (float** inputs, float** outputs, int numSamples) TONQUILL_NONBLOCKING;
     Backend backend() const;
 
     // Fixed after construction.
