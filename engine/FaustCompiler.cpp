@@ -3,6 +3,7 @@
 #include "ChildProcess.h"
 #include "EffectInstance.h"
 #include "LibraryLoads.h"
+#include "LoadGuard.h"
 
 #include <faust/dsp/interpreter-dsp.h>
 #include <faust/dsp/llvm-dsp.h>
@@ -246,6 +247,11 @@ CompileResult CompiledEffect::compile (const std::string& source, Backend backen
         }
 
         const auto pinned = pinLibraryLoads (source, libraryDir);
+        if (auto forbidden = findForbiddenLoad (pinned, libraryDir); ! forbidden.empty())
+        {
+            result.error = std::move (forbidden);
+            return result;
+        }
 
         static const bool multiThreadReady = startMTDSPFactories();
         (void) multiThreadReady;
