@@ -1,7 +1,10 @@
 // The live engine's cost over the bare effect: the same mid-size effect run
 // through LiveEngine::process and called directly, on the same blocks.
 // Targets: under 3 % over the bare effect at 512 samples, under 10 % at 32,
-// outside crossfades.
+// outside crossfades (BM_LiveEngineOverhead's "overhead_pct").
+// Measure a Release build, as the plug-in ships:
+//   cmake -S . -B build/bench -DCMAKE_BUILD_TYPE=Release -DTONQUILL_BUILD_PLUGIN=OFF -DTONQUILL_BUILD_TESTS=OFF
+//   cmake --build build/bench --target tonquill_engine_bench && build/bench/benchmarks/tonquill_engine_bench
 
 #include "EffectInstance.h"
 #include "FaustCompiler.h"
@@ -9,6 +12,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -180,8 +184,62 @@ void BM_LiveEngineCrossfading (benchmark::State& state)
 
     engine.collectGarbage();
 }
+
+// The two side by side, block after block, on one and the same instance:
+// load from elsewhere on the machine hits both alike, and the instance's
+// place in memory (which alone moves a reverb's speed by several percent
+// from run to run) is the same for both. Reports the engine's time; the
+// counter "overhead_pct" is its cost over the bare effect in percent.
+void BM_LiveEngineOverhead (benchmark::State& state)
+{
+    using Clock = std::chrono::steady_clock;
+
+    flushDenormals();
+    const int n = (int) state.range (0);
+    auto instance = makeInstance (state);
+    if (instance == nullptr)
+        return;
+
+    // Called directly between engine blocks, on this same thread.
+    auto* const bare = instance.get();
+    LiveEngine engine;
+    engine.submit (std::move (instance));
+    engine.prepare (rate, n);
+
+    Signal direct (n), inPlace (n);
+    const tonquill::HostState host;
+    double bareSeconds = 0.0, engineSeconds = 0.0;
+
+    for (auto _ : state)
+    {
+        direct.refill();
+        float* inputs[] = { direct.left.data(), direct.right.data() };
+        float* outputs[] = { direct.outLeft.data(), direct.outRight.data() };
+        const auto bareStart = Clock::now();
+        bare->process (inputs, outputs, n);
+        benchmark::ClobberMemory();
+        const auto bareEnd = Clock::now();
+
+        inPlace.refill();
+        float* channels[] = { inPlace.left.data(), inPlace.right.data() };
+        const auto engineStart = Clock::now();
+        engine.process (channels, 2, n, knobs, false, host);
+        benchmark::ClobberMemory();
+        const auto engineEnd = Clock::now();
+
+        const double seconds = std::chrono::duration<double> (engineEnd - engineStart).count();
+        bareSeconds += std::chrono::duration<double> (bareEnd - bareStart).count();
+        engineSeconds += seconds;
+        state.SetIterationTime (seconds);
+    }
+
+    setCounters (state, n);
+    if (bareSeconds > 0.0)
+        state.counters["overhead_pct"] = 100.0 * (engineSeconds - bareSeconds) / bareSeconds;
+}
 } // namespace
 
 BENCHMARK (BM_BareEffect)->Arg (32)->Arg (128)->Arg (512);
 BENCHMARK (BM_LiveEngine)->Arg (32)->Arg (128)->Arg (512);
 BENCHMARK (BM_LiveEngineCrossfading)->Arg (32)->Arg (128)->Arg (512);
+BENCHMARK (BM_LiveEngineOverhead)->Arg (32)->Arg (128)->Arg (512)->UseManualTime();
