@@ -124,7 +124,9 @@ export function removeDefinition(text, file, removal) {
   if (removal.uses && !block.includes(`${removal.uses}(`))
     fail(`${file}: ${name} does not use ${removal.uses}`);
 
-  const result = [...lines.slice(0, start), ...lines.slice(end)].join('\n');
+  let result = [...lines.slice(0, start), ...lines.slice(end)].join('\n');
+  if (end === lines.length && text.endsWith('\n') && !result.endsWith('\n'))
+    result += '\n';
   const leftover = new RegExp(`^(declare\\s+)?${escapeRegExp(name)}\\b`, 'm');
   if (leftover.test(result))
     fail(`${file}: ${name} is still defined after its removal`);
