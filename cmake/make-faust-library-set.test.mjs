@@ -217,11 +217,11 @@ if (releaseDir && ownLibrary) {
       assert.equal(fs.readFileSync(path.join(pinned, 'all.lib'), 'utf8'), pinLoads(set.get('all.lib'), pinned));
 
       // A second run leaves unchanged files alone and removes anything else.
-      const old = new Date(Date.now() - 3600e3);
+      const old = Math.floor(Date.now() / 1000) - 3600;
       fs.utimesSync(path.join(tmp, 'set', 'maths.lib'), old, old);
       fs.writeFileSync(path.join(tmp, 'set', 'stray.lib'), '');
       assert.equal(spawnSync(process.execPath, [script, releaseDir, ownLibrary, path.join(tmp, 'set')]).status, 0);
-      assert.equal(fs.statSync(path.join(tmp, 'set', 'maths.lib')).mtimeMs, old.getTime());
+      assert.equal(fs.statSync(path.join(tmp, 'set', 'maths.lib')).mtimeMs, old * 1000);
       assert.ok(!fs.existsSync(path.join(tmp, 'set', 'stray.lib')));
     } finally {
       fs.rmSync(tmp, { recursive: true, force: true });
