@@ -1,4 +1,5 @@
 #include "BinaryData.h"
+#include "FaustCompiler.h"
 #include "FaustLibraries.h"
 #include "LibraryLoads.h"
 
@@ -227,6 +228,12 @@ TEST_F (LibraryInstaller, FolderThatCannotBeMadeStillGivesThePath)
     EXPECT_EQ (install.failures[0], "Could not create " + libraries.string());
     EXPECT_EQ (install.failures[1], "Could not write " + (libraries / "aanl.lib").string());
     EXPECT_EQ (readFile (libraries), "a file where the folder should be");
+
+    // The plug-in goes on; a compile names the library it cannot find.
+    const auto compiled = tonquill::CompiledEffect::compile ("import(\"stdfaust.lib\");\nprocess = _, _;",
+                                                             tonquill::Backend::Compiled, install.folder);
+    EXPECT_EQ (compiled.effect, nullptr);
+    EXPECT_EQ (compiled.error, "stdfaust.lib is not one of the libraries bundled with Tonquill.");
 }
 
 TEST_F (LibraryInstaller, FailedWriteLeavesNoTruncatedLibraryAndNoTemporaryFile)

@@ -11,17 +11,17 @@
 #include <utility>
 #include <vector>
 
-#ifndef TONQUILL_FAUST_RELEASE_DIR
- #error "TONQUILL_FAUST_RELEASE_DIR must name the folder of the extracted Faust libraries"
+#ifndef TONQUILL_FAUST_LIBRARY_DIR
+ #error "TONQUILL_FAUST_LIBRARY_DIR must name the folder of the plug-in's Faust library set"
 #endif
 
 namespace tonquill::test
 {
 
-// The library folder the tests compile against.
+// The library folder the tests compile against: the plug-in's set, pinned to this folder.
 inline std::string libraryDir()
 {
-    return TONQUILL_FAUST_RELEASE_DIR;
+    return TONQUILL_FAUST_LIBRARY_DIR;
 }
 
 // The two real back ends, for tests that must hold on each.
