@@ -13,6 +13,7 @@
 #include <map>
 #include <regex>
 #include <set>
+#include <thread>
 
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -293,8 +294,19 @@ TEST_F (LibraryInstaller, EnsureInstallsOncePerProcess)
     const int status = inChild ([&config]
     {
         ::setenv ("XDG_CONFIG_HOME", config.c_str(), 1);
-        const auto dir = tonquill::ensureFaustLibraries();
-        if (dir != (config / "Tonquill" / "faust-libraries").string() || entriesIn (dir).size() != 50)
+        const auto dir = (config / "Tonquill" / "faust-libraries").string();
+
+        // Several first calls at once: one installs, all get the folder.
+        std::vector<std::string> results (8);
+        std::vector<std::thread> threads;
+        for (auto& result : results)
+            threads.emplace_back ([&result] { result = tonquill::ensureFaustLibraries(); });
+        for (auto& thread : threads)
+            thread.join();
+        for (const auto& result : results)
+            if (result != dir)
+                return 1;
+        if (entriesIn (dir) != libraryNames())
             return 1;
 
         // Later calls return the cached path without touching the disk.
