@@ -1,0 +1,250 @@
+#include "SafeFiles.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <random>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+namespace
+{
+    const char* path (const juce::File& file)
+    {
+        return file.getFullPathName().toRawUTF8();
+    }
+
+    bool writeAll (int fd, const char* data, size_t size)
+    {
+        while (size > 0)
+        {
+            const auto written = ::write (fd, data, size);
+
+            if (written < 0 && errno == EINTR)
+                continue;
+
+            if (written <= 0)
+                return false;
+
+            data += written;
+            size -= (size_t) written;
+        }
+
+        return true;
+    }
+
+    void syncFolder (const juce::File& folder)
+    {
+        const int fd = ::open (path (folder), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+
+        if (fd >= 0)
+        {
+            ::fsync (fd);
+            ::close (fd);
+        }
+    }
+
+    juce::String randomSuffix()
+    {
+        static thread_local std::mt19937_64 generator { std::random_device{}() };
+        return juce::String::toHexString ((juce::int64) generator());
+    }
+}
+
+namespace SafeFiles
+{
+    bool readText (const juce::File& file, juce::int64 maxBytes, juce::String& text)
+    {
+        // O_NONBLOCK: opening a pipe must not wait for a writer.
+        const int fd = ::open (path (file), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+
+        if (fd < 0)
+            return false;
+
+        struct stat info;
+
+        if (::fstat (fd, &info) != 0 || ! S_ISREG (info.st_mode) || info.st_size > maxBytes)
+        {
+            ::close (fd);
+            return false;
+        }
+
+        juce::MemoryBlock data;
+        char buffer[65536];
+        bool ok = true;
+
+        for (;;)
+        {
+            const auto got = ::read (fd, buffer, sizeof (buffer));
+
+            if (got < 0 && errno == EINTR)
+                continue;
+
+            if (got < 0)
+                ok = false;
+
+            if (got <= 0)
+                break;
+
+            data.append (buffer, (size_t) got);
+
+            if ((juce::int64) data.getSize() > maxBytes)
+            {
+                ok = false;
+                break;
+            }
+        }
+
+        ::close (fd);
+
+        if (! ok)
+            return false;
+
+        auto* bytes = static_cast<const char*> (data.getData());
+        auto size = (int) data.getSize();
+
+        if (size >= 3 && (juce::uint8) bytes[0] == 0xef && (juce::uint8) bytes[1] == 0xbb && (juce::uint8) bytes[2] == 0xbf)
+        {
+            bytes += 3;
+            size -= 3;
+        }
+
+        if (! juce::CharPointer_UTF8::isValidString (bytes, size))
+            return false;
+
+        text = juce::String::fromUTF8 (bytes, size);
+        return true;
+    }
+
+    PendingFile::PendingFile (const juce::File& folder, const juce::String& text)
+    {
+        for (int attempt = 0; attempt < 20; ++attempt)
+        {
+            // Hidden, and without the extension of the files it becomes.
+            const auto candidate = folder.getChildFile (".tonquill-" + randomSuffix() + ".tmp");
+            const int fd = ::open (path (candidate), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+
+            if (fd < 0)
+            {
+                if (errno == EEXIST)
+                    continue;
+
+                return;
+            }
+
+            temporary = candidate;
+            const auto* utf8 = text.toRawUTF8();
+            bool ok = writeAll (fd, utf8, text.getNumBytesAsUTF8());
+            ok = ok && ::fsync (fd) == 0;
+            ok = (::close (fd) == 0) && ok;
+            written = ok;
+            return;
+        }
+    }
+
+    PendingFile::~PendingFile()
+    {
+        if (temporary != juce::File() && ! placed)
+            ::unlink (path (temporary));
+    }
+
+    bool PendingFile::replace (const juce::File& target)
+    {
+        if (! written || placed)
+            return false;
+
+        if (std::rename (path (temporary), path (target)) != 0)
+            return false;
+
+        placed = true;
+        syncFolder (target.getParentDirectory());
+        return true;
+    }
+
+    Placement PendingFile::placeAsNew (const juce::File& target)
+    {
+        if (! written || placed)
+            return Placement::failed;
+
+        // A hard link never replaces an existing file.
+        if (::link (path (temporary), path (target)) == 0)
+        {
+            ::unlink (path (temporary));
+            placed = true;
+            syncFolder (target.getParentDirectory());
+            return Placement::placed;
+        }
+
+        if (errno == EEXIST)
+            return Placement::targetExists;
+
+        // File systems without hard links.
+        if (::renameat2 (AT_FDCWD, path (temporary), AT_FDCWD, path (target), RENAME_NOREPLACE) == 0)
+        {
+            placed = true;
+            syncFolder (target.getParentDirectory());
+            return Placement::placed;
+        }
+
+        if (errno == EEXIST)
+            return Placement::targetExists;
+
+        if (errno != EINVAL && errno != ENOSYS)
+            return Placement::failed;
+
+        struct stat info;
+
+        if (::lstat (path (target), &info) == 0)
+            return Placement::targetExists;
+
+        if (std::rename (path (temporary), path (target)) != 0)
+            return Placement::failed;
+
+        placed = true;
+        syncFolder (target.getParentDirectory());
+        return Placement::placed;
+    }
+
+    bool replaceWithText (const juce::File& target, const juce::String& text)
+    {
+        PendingFile pending (target.getParentDirectory(), text);
+        return pending.replace (target);
+    }
+
+    FileLock::FileLock (const juce::File& lockFile, int timeoutMs)
+    {
+        const int handle = ::open (path (lockFile), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+
+        if (handle < 0)
+            return;
+
+        const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) juce::jmax (0, timeoutMs);
+
+        for (;;)
+        {
+            if (::flock (handle, LOCK_EX | LOCK_NB) == 0)
+            {
+                fd = handle;
+                return;
+            }
+
+            if ((errno != EWOULDBLOCK && errno != EINTR) || juce::Time::getMillisecondCounter() >= deadline)
+                break;
+
+            std::this_thread::sleep_for (std::chrono::milliseconds (5));
+        }
+
+        ::close (handle);
+    }
+
+    FileLock::~FileLock()
+    {
+        if (fd >= 0)
+        {
+            ::flock (fd, LOCK_UN);
+            ::close (fd);
+        }
+    }
+}
