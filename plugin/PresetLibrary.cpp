@@ -787,7 +787,8 @@ void PresetLibrary::loadSettings()
     if (isJsonObject (drawing))
     {
         DrawingSettings settings;
-        settings.resolution = (float) (double) drawing.getProperty ("resolution", 0.5);
+        const auto resolution = (double) drawing.getProperty ("resolution", 0.5);
+        settings.resolution = std::isnan (resolution) ? 0.0f : (float) juce::jlimit (-10.0, 10.0, resolution);
         settings.fps = clampedInt (drawing.getProperty ("fps", 30));
         settings.still = (bool) drawing.getProperty ("still", false);
         setCurrentDrawing (settings);
