@@ -105,7 +105,8 @@ TEST (ResourceTables, CatalogueTableKeepsTheCatalogueOrder)
         "cassette.dsp", "trance_gate.dsp", "stutter.dsp", "drum_glue.dsp", "vocal_leveler.dsp",
         "robot_voice.dsp", "frozen_moment.dsp", "presets.json", "effect-names.txt"
     };
-    ASSERT_EQ (PresetData::namedResourceListSize, 19);
+    // The 19 files in this order, then the sources of the other 32 catalogue entries.
+    ASSERT_EQ (PresetData::namedResourceListSize, 19 + 32);
     for (int i = 0; i < 19; ++i)
     {
         EXPECT_EQ (PresetData::originalFilenames[i], order[(size_t) i]);

@@ -160,6 +160,10 @@ TEST_F (PresetLibraryTest, LoadsFactoryPresetsAsPresetObjects)
     EXPECT_TRUE (preset["source"].toString().startsWith ("// A tight, natural room"));
     EXPECT_EQ (preset["uses"].size(), 2);
 
+    // No catalogue entry is left without its source.
+    for (const auto& p : library.factoryPresets)
+        EXPECT_TRUE (library.load (p)["source"].toString().startsWith ("// ")) << p.id;
+
     PresetInfo missing;
     missing.id = "factory:no_such_effect";
     missing.factory = true;
