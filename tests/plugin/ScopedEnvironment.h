@@ -3,17 +3,21 @@
 #include <juce_core/juce_core.h>
 
 #include <cstdlib>
+#include <unistd.h>
 #include <map>
 #include <string>
 
-/** A temporary folder that is deleted with the object. */
+/** A temporary folder of its own (tests run in parallel processes), deleted
+    with the object. */
 struct ScratchFolder
 {
     ScratchFolder()
-        : folder (juce::File::getSpecialLocation (juce::File::tempDirectory)
-                      .getNonexistentChildFile ("tonquill-test", "", false))
     {
-        folder.createDirectory();
+        auto pattern = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                           .getChildFile ("tonquill-test-XXXXXX").getFullPathName().toStdString();
+
+        if (::mkdtemp (pattern.data()) != nullptr)
+            folder = juce::File (pattern);
     }
 
     ~ScratchFolder() { folder.deleteRecursively(); }
