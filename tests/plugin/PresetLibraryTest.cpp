@@ -60,8 +60,12 @@ namespace
         EXPECT_NE (text.rfind ("\xef\xbb\xbf", 0), 0u) << "byte-order mark";
 
         for (size_t i = 0; i < text.size(); ++i)
+        {
             if (text[i] == '\n')
+            {
                 ASSERT_TRUE (i > 0 && text[i - 1] == '\r') << "bare line feed at " << i;
+            }
+        }
 
         EXPECT_FALSE (std::regex_search (text, std::regex ("[0-9]\\.[0-9]{16}"))) << text;
     }

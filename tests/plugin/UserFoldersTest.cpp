@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <regex>
+
 namespace
 {
     juce::String infoText (const juce::File& trash, const juce::String& name)
@@ -84,7 +86,7 @@ TEST (UserFolders, MovesFilesToTheFreedesktopTrashWithUniqueNames)
     EXPECT_TRUE (info.startsWith ("[Trash Info]\nPath=" + encoded + "\nDeletionDate=")) << info;
 
     const auto date = info.fromFirstOccurrenceOf ("DeletionDate=", false, false).trimEnd();
-    EXPECT_TRUE (date.matchesWildcard ("????-??-??T??:??:??", false)) << date;
+    EXPECT_TRUE (std::regex_match (date.toStdString(), std::regex ("\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d"))) << date;
 
     // A second file of the same name gets a new name; the first stays.
     ASSERT_TRUE (first.replaceWithText ("two"));
