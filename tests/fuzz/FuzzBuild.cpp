@@ -9,8 +9,8 @@
 #include <cstdlib>
 #include <string>
 
-#ifndef TONQUILL_FAUST_RELEASE_DIR
- #error "TONQUILL_FAUST_RELEASE_DIR must name the folder of the extracted Faust libraries"
+#ifndef TONQUILL_FAUST_LIBRARY_DIR
+ #error "TONQUILL_FAUST_LIBRARY_DIR must name the pinned library folder"
 #endif
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
@@ -21,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 
     // Odd lengths go to the interpreter, so both back ends see mutated sources.
     const auto backend = (size & 1) != 0 ? tonquill::Backend::Interpreter : tonquill::Backend::Compiled;
-    const auto compiled = tonquill::CompiledEffect::compile (source, backend, TONQUILL_FAUST_RELEASE_DIR);
+    const auto compiled = tonquill::CompiledEffect::compile (source, backend, TONQUILL_FAUST_LIBRARY_DIR);
     if (compiled.effect == nullptr)
     {
         if (compiled.error.empty())
