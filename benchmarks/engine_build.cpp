@@ -106,7 +106,7 @@ std::string faustCommand()
 
 std::vector<std::string> baseOptions()
 {
-    return { "-I", TONQUILL_FAUST_RELEASE_DIR, "-ct", "1", "-ftz", "2", "-t", "30" };
+    return { "-I", TONQUILL_FAUST_LIBRARY_DIR, "-ct", "1", "-ftz", "2", "-t", "30" };
 }
 
 void BM_SourceCheck (benchmark::State& state)
@@ -131,7 +131,7 @@ void BM_MemoryCheck (benchmark::State& state)
     for (auto _ : state)
     {
         source = effectSource (static_cast<int> (state.range (0)), ++variants);
-        PrivateTextFile file ("tonquill.dsp", pinLibraryLoads (source, TONQUILL_FAUST_RELEASE_DIR));
+        PrivateTextFile file ("tonquill.dsp", pinLibraryLoads (source, TONQUILL_FAUST_LIBRARY_DIR));
         auto arguments = baseOptions();
         for (const char* option : { "-lang", "cpp", "-cn", "tonquill" })
             arguments.push_back (option);
@@ -157,7 +157,7 @@ void BM_Compile (benchmark::State& state)
     for (auto _ : state)
     {
         source = effectSource (static_cast<int> (state.range (0)), ++variants);
-        const auto result = CompiledEffect::compile (source, backendOf (state), TONQUILL_FAUST_RELEASE_DIR);
+        const auto result = CompiledEffect::compile (source, backendOf (state), TONQUILL_FAUST_LIBRARY_DIR);
         if (result.effect == nullptr)
         {
             skip (state, result.error);
@@ -179,7 +179,7 @@ void BM_LibfaustAlone (benchmark::State& state)
     for (auto _ : state)
     {
         source = effectSource (static_cast<int> (state.range (0)), ++variants);
-        const auto pinned = pinLibraryLoads (source, TONQUILL_FAUST_RELEASE_DIR);
+        const auto pinned = pinLibraryLoads (source, TONQUILL_FAUST_LIBRARY_DIR);
         std::string error;
         std::lock_guard<std::recursive_mutex> lock (faustLock());
         if (backendOf (state) == Backend::Compiled)
@@ -208,7 +208,7 @@ void BM_LibfaustAlone (benchmark::State& state)
 
 CompileResult compiledOnce (benchmark::State& state, const std::string& source)
 {
-    auto result = CompiledEffect::compile (source, backendOf (state), TONQUILL_FAUST_RELEASE_DIR);
+    auto result = CompiledEffect::compile (source, backendOf (state), TONQUILL_FAUST_LIBRARY_DIR);
     if (result.effect == nullptr)
         skip (state, result.error);
     return result;
@@ -265,7 +265,7 @@ void BM_WholeBuild (benchmark::State& state)
         BuildRequest request;
         request.source = source = effectSource (static_cast<int> (state.range (0)), ++variants);
         request.backend = backendOf (state);
-        request.libraryDir = TONQUILL_FAUST_RELEASE_DIR;
+        request.libraryDir = TONQUILL_FAUST_LIBRARY_DIR;
         const auto result = buildEffect (request);
         if (! result.ok)
         {
