@@ -11,6 +11,7 @@
 #include <random>
 
 #include <csetjmp>
+#include <pthread.h>
 #include <signal.h>
 
 namespace tonquill
@@ -27,14 +28,30 @@ std::atomic<double> cpuPercentOverride { -1.0 };
 // An integer division or remainder by zero in an effect's code (Faust's % on a divisor that
 // reaches 0, as in ba.period of a knob at 0) raises SIGFPE, which would end the host. While a
 // thread runs the test, that signal jumps back out of the effect instead; every other SIGFPE
-// goes on to the handler that was there before.
-__attribute__ ((tls_model ("initial-exec"))) thread_local sigjmp_buf* trapExit = nullptr;
+// goes on to the handler that was there before. The threads under test are kept in a small
+// table rather than in thread-local storage, which a signal handler cannot use safely.
+struct TrapSlot
+{
+    std::atomic<bool> taken { false };
+    pthread_t thread {};
+    std::atomic<sigjmp_buf*> exit { nullptr };
+};
+
+TrapSlot trapSlots[8];
 struct sigaction previousTrapAction;
 
 void onArithmeticTrap (int signalNumber, siginfo_t* info, void* context)
 {
-    if (trapExit != nullptr && info != nullptr && (info->si_code == FPE_INTDIV || info->si_code == FPE_INTOVF))
-        siglongjmp (*trapExit, 1);
+    if (info != nullptr && (info->si_code == FPE_INTDIV || info->si_code == FPE_INTOVF))
+    {
+        const pthread_t self = pthread_self();
+        for (auto& slot : trapSlots)
+        {
+            auto* exit = slot.exit.load (std::memory_order_acquire);
+            if (exit != nullptr && pthread_equal (slot.thread, self))
+                siglongjmp (*exit, 1);
+        }
+    }
 
     if ((previousTrapAction.sa_flags & SA_SIGINFO) != 0)
     {
@@ -54,7 +71,8 @@ void onArithmeticTrap (int signalNumber, siginfo_t* info, void* context)
     }
 }
 
-void catchArithmeticTraps()
+// Installs the handler once and claims a slot for this thread; null when all are taken.
+__attribute__ ((noinline)) TrapSlot* claimTrapSlot()
 {
     static std::once_flag installed;
     std::call_once (installed, []
@@ -65,6 +83,29 @@ void catchArithmeticTraps()
         sigemptyset (&action.sa_mask);
         sigaction (SIGFPE, &action, &previousTrapAction);
     });
+
+    for (auto& slot : trapSlots)
+    {
+        bool expected = false;
+        if (slot.taken.compare_exchange_strong (expected, true, std::memory_order_acquire))
+        {
+            slot.thread = pthread_self();
+            return &slot;
+        }
+    }
+    return nullptr;
+}
+
+void armTrapSlot (TrapSlot* slot, sigjmp_buf* exit)
+{
+    if (slot != nullptr)
+        slot->exit.store (exit, std::memory_order_release);
+}
+
+void releaseTrapSlot (TrapSlot* slot)
+{
+    if (slot != nullptr)
+        slot->taken.store (false, std::memory_order_release);
 }
 
 double millisecondsSince (Clock::time_point start)
@@ -339,6 +380,26 @@ void testDefaults (EffectInstance& instance, double sampleRate, bool checkCpu, T
         testExtremes (instance, sampleRate, report, phase);
 }
 
+// The test's processing with arithmetic traps caught; false when it jumped out of the effect.
+// phase is -1 while the default settings play, else the extreme run.
+__attribute__ ((noinline)) bool playTrapped (EffectInstance& instance, double sampleRate, bool checkCpu, TestReport& report, volatile int& phase)
+{
+    TrapSlot* volatile slot = claimTrapSlot();
+    sigjmp_buf jump;
+    if (sigsetjmp (jump, 0) != 0)
+    {
+        armTrapSlot (slot, nullptr);
+        releaseTrapSlot (slot);
+        return false;
+    }
+
+    armTrapSlot (slot, &jump);
+    testDefaults (instance, sampleRate, checkCpu, report, phase);
+    armTrapSlot (slot, nullptr);
+    releaseTrapSlot (slot);
+    return true;
+}
+
 std::string joinedLines (const std::vector<std::string>& lines)
 {
     std::string text;
@@ -375,20 +436,10 @@ TestReport testEffect (const CompiledEffect& effect, double sampleRate, bool che
         instance->setNormalised (i, instance->params[i].normalisedFromValue (instance->params[i].init));
     instance->setHost (defaultHost());
 
-    // -1 while the default settings play, else the extreme run.
     volatile int phase = -1;
-    sigjmp_buf jump;
-    catchArithmeticTraps();
-    if (sigsetjmp (jump, 0) == 0)
-    {
-        trapExit = &jump;
-        testDefaults (*instance, sampleRate, checkCpu, report, phase);
-        trapExit = nullptr;
-    }
-    else
+    if (! playTrapped (*instance, sampleRate, checkCpu, report, phase))
     {
         // Jumped out of the effect's code: the instance's state is abandoned with it.
-        trapExit = nullptr;
         const std::string where = phase < 0 ? kDefaultSettings : runName (phase);
         fail (report, "The effect would crash the host " + where + ": it divides an integer by zero. Keep every integer divisor, such as the right side of %, at 1 or more.");
     }

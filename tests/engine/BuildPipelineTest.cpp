@@ -7,6 +7,7 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include <unistd.h>
 
@@ -257,6 +258,16 @@ TEST (SafetyTest, IntegerDivisionByZeroFailsTheBuildInsteadOfTheHost)
             EXPECT_EQ (result.instance, nullptr);
         }
     }
+
+    // Two threads that trap at once each come back to their own test.
+    std::vector<BuildResult> results (4);
+    std::vector<std::thread> threads;
+    for (size_t i = 0; i < results.size(); ++i)
+        threads.emplace_back ([&results, &source, i] { results[i] = buildSource (source (0)); });
+    for (auto& t : threads)
+        t.join();
+    for (const auto& result : results)
+        EXPECT_EQ (result.error, "The effect would crash the host at its default settings" + advice);
 
     // Other arithmetic traps are not taken for the effect's.
     GTEST_FLAG_SET (death_test_style, "threadsafe");
