@@ -40,6 +40,18 @@ struct Fd
     }
 };
 
+// Should memory run out, the kernel then ends the child rather than the host.
+void preferChildWhenOutOfMemory (pid_t pid)
+{
+    const auto path = "/proc/" + std::to_string (pid) + "/oom_score_adj";
+    const Fd file (::open (path.c_str(), O_WRONLY | O_CLOEXEC));
+    if (file.fd >= 0)
+    {
+        static const char most[] = "1000";
+        [[maybe_unused]] const auto written = ::write (file.fd, most, sizeof (most) - 1);
+    }
+}
+
 // Pipe ends are kept above the standard streams, so that the child's dup2 always copies.
 bool makePipe (Fd& readEnd, Fd& writeEnd)
 {
@@ -152,6 +164,8 @@ ChildResult runChildProcess (const std::string& program,
     pid_t pid = -1;
     if (posix_spawn (&pid, program.c_str(), &setup.actions, &setup.attributes, argv.data(), environ) != 0)
         return result;
+
+    preferChildWhenOutOfMemory (pid);
 
     outWrite.reset();
     errWrite.reset();

@@ -481,6 +481,18 @@ TEST (CompileChild, InheritsNoStrayFilesAndNoBlockedSignals)
     ::pthread_sigmask (SIG_SETMASK, &previous, nullptr);
 }
 
+TEST (CompileChild, IsTheFirstToGoWhenMemoryRunsOut)
+{
+    TempFolder folder;
+    const auto script = folder.write ("oom-faust",
+                                      "#!/bin/sh\nfor i in $(seq 200); do v=$(cat /proc/$$/oom_score_adj); [ \"$v\" = 1000 ] && break; sleep 0.05; done\n"
+                                      "echo \"oom score $v\" >&2\nexit 1\n",
+                                      true);
+    test::StandInFaustCommand command (script.string());
+    const auto error = CompiledEffect::compile (passThrough, Backend::Compiled, libraryDir()).error;
+    EXPECT_NE (error.find ("oom score 1000"), std::string::npos) << error;
+}
+
 TEST (CompileChild, WorksWhenTheHostIgnoresChildSignals)
 {
     // With SIGCHLD ignored the kernel reaps the child and its exit status is lost.
