@@ -1,0 +1,44 @@
+-- One session with the plug-in: open a copy of the template, add the plug-in on the track with
+-- audio on it, set a parameter, render through it (and optionally export), save, close.
+-- Arguments: lib session_dir session_name plugin_name param_label param_value export(0/1)
+dofile (arg[1])
+local dir, name, plugin_name, param_label = arg[2], arg[3], arg[4], arg[5]
+local param_value, export = tonumber (arg[6]), arg[7] == "1"
+
+soak_step ("engine")
+soak_start_engine ()
+
+soak_step ("load")
+soak_check (load_session (dir, name) ~= nil, "cannot load session")
+local track = Session:route_by_name ("Audio 1"):to_track ()
+soak_check (not track:isnil (), "track missing")
+local length = soak_region_length (track)
+soak_check (length ~= nil, "region missing")
+
+soak_step ("add-plugin")
+local proc = ARDOUR.LuaAPI.new_plugin (Session, plugin_name, ARDOUR.PluginType.VST3, "")
+soak_check (not proc:isnil (), "plug-in not found: " .. plugin_name)
+soak_check (track:add_processor_by_index (proc, 0, nil, true) == 0, "cannot add the plug-in")
+proc:activate ()
+
+if param_label ~= "" then
+  soak_step ("set-param")
+  local index, label = soak_find_param (proc, param_label)
+  soak_check (index ~= nil, "no parameter '" .. param_label .. "' (has: " .. soak_param_labels (proc) .. ")")
+  print ("SOAK param " .. label)
+  soak_check (ARDOUR.LuaAPI.set_processor_param (proc, index, param_value), "cannot set the parameter")
+  local got = ARDOUR.LuaAPI.get_processor_param (proc, index, true)
+  soak_check (math.abs (got - param_value) < 1e-3, "parameter reads back " .. tostring (got))
+end
+
+soak_bounce (track, length, "create")
+if export then soak_export (dir .. "/soak-export", "create", length) end
+
+soak_step ("save")
+soak_check (Session:save_state ("", false, false, false, false, false) == 0, "save failed")
+
+soak_step ("close")
+close_session ()
+print ("SOAK done")
+io.stdout:flush ()
+quit ()

@@ -1,0 +1,47 @@
+-- The template session: one stereo track with a recorded sine on it, no plug-ins.
+-- Arguments: lib session_dir session_name record_seconds
+dofile (arg[1])
+local dir, name, record_seconds = arg[2], arg[3], tonumber (arg[4])
+local rate = 48000
+
+soak_step ("engine")
+soak_start_engine ()
+
+soak_step ("create")
+soak_check (create_session (dir, name, rate) ~= nil, "cannot create session")
+local track = Session:new_audio_track (2, 2, nil, 1, "Audio", -1, ARDOUR.TrackMode.Normal, true):front ()
+soak_check (track ~= nil and not track:isnil (), "cannot add a track")
+
+soak_step ("record")
+-- Requests are carried out by the process thread: wait for each to take effect.
+local function wait_for (cond, what)
+  for _ = 1, 200 do
+    if cond () then return end
+    ARDOUR.LuaAPI.usleep (25000)
+  end
+  soak_fail ("timed out waiting for " .. what)
+end
+track:rec_enable_control ():set_value (1, PBD.GroupControlDisposition.NoGroup)
+wait_for (function () return track:rec_enable_control ():get_value () > 0 end, "track record-enable")
+Session:maybe_enable_record (false)
+wait_for (function () return Session:record_status () ~= ARDOUR.Session.RecordState.Disabled end, "session record-enable")
+Session:request_roll (ARDOUR.TransportRequestSource.TRS_UI)
+wait_for (function () return Session:actively_recording () end, "recording to start")
+ARDOUR.LuaAPI.usleep (math.floor (record_seconds * 1000000))
+Session:request_stop (false, false, ARDOUR.TransportRequestSource.TRS_UI)
+wait_for (function () return not Session:transport_rolling () end, "transport to stop")
+wait_for (function () return soak_region_length (track) ~= nil end, "the recorded region")
+track:rec_enable_control ():set_value (0, PBD.GroupControlDisposition.NoGroup)
+Session:disable_record (false, false)
+local length = soak_region_length (track)
+soak_check (length ~= nil, "recording made no region")
+soak_check (length > rate // 2, "recorded region too short: " .. tostring (length))
+
+soak_step ("save")
+soak_check (Session:save_state ("", false, false, false, false, false) == 0, "save failed")
+
+soak_step ("close")
+close_session ()
+print ("SOAK done")
+io.stdout:flush ()
+quit ()

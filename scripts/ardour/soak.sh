@@ -1,0 +1,199 @@
+#!/usr/bin/env bash
+# Headless Ardour 7 soak for a VST3 bundle. One template session (a stereo track with a recorded sine)
+# is made first; then N sessions, one process each: open a copy of it, add the plug-in on the track,
+# set a parameter, render the track through the plug-in into files (Ardour's bounce), save, close;
+# optionally a second process per session reopens it, checks the plug-in and its parameter, renders.
+# Reports crashes (signal), time-outs and failed checks per run and in a summary; exits 1 on any.
+# Ardour 7.3's own export (-E) and its recording are not used per run: both corrupt its heap or
+# crash now and then with no plug-in loaded at all.
+set -euo pipefail
+
+usage() {
+  cat <<'USAGE'
+Usage: scripts/ardour/soak.sh [options] path/to/Plugin.vst3
+  -n N          number of sessions (default 100)
+  -r            reopen each saved session in a second process
+  -j N          sessions run at once (default 1)
+  -t SECONDS    time limit per process (default 120)
+  -p NAME       plug-in name as the host lists it (default: bundle name)
+  -P LABEL      parameter to set (default: first input parameter other than Bypass; "" for none)
+  -v VALUE      value to set it to (default 0.25)
+  -s SECONDS    seconds of audio recorded onto the template's track (default 1)
+  -E            also run Ardour's own export in each process (crashes Ardour 7.3 by itself)
+  -c            allow core dumps; a crashed run's core is kept in the work folder
+  -k            keep the work folder (default: removed unless -c kept a core)
+Environment variables are passed on to the host (e.g. MALLOC_CHECK_=3, LD_PRELOAD=...).
+Needs Ardour 7: scripts/install-ardour.sh
+USAGE
+}
+
+RUNS=100 REOPEN=0 JOBS=1 TIME_LIMIT=120 PLUGIN="" PARAM="*" VALUE=0.25 SECONDS_REC=1 CORES=0 KEEP=0 EXPORT=0
+while getopts ":n:rj:t:p:P:v:s:cEkh" opt; do
+  case $opt in
+    n) RUNS=$OPTARG ;;
+    r) REOPEN=1 ;;
+    j) JOBS=$OPTARG ;;
+    t) TIME_LIMIT=$OPTARG ;;
+    p) PLUGIN=$OPTARG ;;
+    P) PARAM=$OPTARG ;;
+    v) VALUE=$OPTARG ;;
+    s) SECONDS_REC=$OPTARG ;;
+    c) CORES=1 ;;
+    E) EXPORT=1 ;;
+    k) KEEP=1 ;;
+    h) usage; exit 0 ;;
+    *) usage >&2; exit 2 ;;
+  esac
+done
+shift $((OPTIND - 1))
+[ $# -eq 1 ] || { usage >&2; exit 2; }
+
+BUNDLE=$(realpath -e "${1%/}") || { echo "no bundle at $1" >&2; exit 2; }
+[ -d "$BUNDLE/Contents/x86_64-linux" ] || { echo "$BUNDLE is not a Linux VST3 bundle" >&2; exit 2; }
+[[ $RUNS =~ ^[0-9]+$ && $JOBS =~ ^[1-9][0-9]*$ && $TIME_LIMIT =~ ^[1-9][0-9]*$ ]] || { usage >&2; exit 2; }
+BUNDLE_NAME=$(basename "$BUNDLE")
+[ -n "$PLUGIN" ] || PLUGIN=${BUNDLE_NAME%.vst3}
+
+LUA_HOST=/usr/bin/ardour7-lua
+SCANNER=/usr/lib/ardour7/ardour-vst3-scanner
+for f in "$LUA_HOST" "$SCANNER"; do
+  [ -x "$f" ] || { echo "missing $f: run scripts/install-ardour.sh" >&2; exit 2; }
+done
+
+HERE=$(cd "$(dirname "$0")" && pwd)
+WORK=$(mktemp -d "${TMPDIR:-/tmp}/tonquill-soak.XXXXXX")
+cleanup() {
+  local pids
+  pids=$(jobs -pr) && [ -z "$pids" ] || kill $pids 2>/dev/null || true
+  if [ $KEEP -eq 1 ] || { [ $CORES -eq 1 ] && compgen -G "$WORK/run*/core*" >/dev/null; }; then
+    echo "Work folder kept: $WORK"
+  else
+    rm -rf "$WORK"
+  fi
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM
+
+# The host must see only this private home: no user folders, caches or configuration.
+unset XDG_CONFIG_HOME XDG_CACHE_HOME XDG_DATA_HOME XDG_STATE_HOME VST3_PATH
+mkdir -p "$WORK/scripts"
+cp "$HERE"/soak-lib.lua "$HERE"/record.lua "$HERE"/create.lua "$HERE"/reopen.lua "$WORK/scripts/"
+
+# A private home with the bundle in ~/.vst3, scanned. The host reads only the scanner's cache (keyed by
+# the module's path) and ignores it unless it is newer, in whole seconds, than the module.
+prepare_home() {
+  local home=$1
+  mkdir -p "$home/.vst3"
+  cp -r "$BUNDLE" "$home/.vst3/"
+  find "$home/.vst3" -exec touch -h -d '-10 seconds' {} +
+  HOME=$home LD_LIBRARY_PATH=/usr/lib/ardour7 timeout "$TIME_LIMIT" \
+    "$SCANNER" -f -q "$home/.vst3/$BUNDLE_NAME" >"$home/scan.log" 2>&1 \
+    && grep -lqs "name=\"$PLUGIN\"" "$home"/.cache/ardour7/vst/*.v3i
+}
+if ! prepare_home "$WORK/home"; then
+  echo "VST3 scan found no plug-in called '$PLUGIN':" >&2; cat "$WORK/home/scan.log" >&2; exit 1
+fi
+
+signame() { kill -l "$1" 2>/dev/null || echo "signal $1"; }
+
+# One host process in $rundir (home and session inside). Prints "STATUS SECONDS DETAIL" into $result.
+host_process() {
+  local rundir=$1 result=$2 script=$3; shift 3
+  local log=$rundir/$script.log start end rc status detail
+  start=$(date +%s.%N)
+  set +e
+  # The outer braces keep the shell's own "Aborted" notice out of the report.
+  {
+    (
+      cd "$rundir"
+      if [ $CORES -eq 1 ]; then ulimit -c unlimited; else ulimit -c 0; fi
+      HOME=$rundir/home exec timeout -k 10 "$TIME_LIMIT" "$LUA_HOST" "$WORK/scripts/$script.lua" \
+        "$WORK/scripts/soak-lib.lua" "$rundir/session" soak "$@"
+    ) </dev/null >"$log" 2>&1
+  } 2>/dev/null
+  rc=$?
+  set -e
+  end=$(date +%s.%N)
+  local step
+  step=$(grep -o '^SOAK step .*' "$log" | tail -n 1 | cut -d' ' -f3)
+  if [ $rc -eq 124 ] || [ $rc -eq 137 ]; then
+    status=TIMEOUT detail="after step ${step:-none}"
+  elif [ $rc -gt 128 ]; then
+    status=CRASH detail="$(signame $((rc - 128))) after step ${step:-none}"
+  elif grep -q '^SOAK done' "$log" && [ $rc -eq 0 ]; then
+    status=ok detail=$(grep -o '^SOAK levels .*' "$log" | tail -n 1 | cut -d' ' -f3- || true)
+  else
+    status=FAIL detail="exit $rc: $(grep -o -m1 '^SOAK fail .*\|^Error: .*' "$log" | head -n 1)"
+  fi
+  printf '%s %s %s\n' "$status" "$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.1f", b - a }')" "$detail" >"$result"
+}
+
+one_run() {
+  local i=$1 rundir=$WORK/run$1
+  mkdir -p "$rundir"
+  if ! prepare_home "$rundir/home"; then
+    echo "SCAN 0 $(tail -n 1 "$rundir/home/scan.log")" >"$rundir/create.result"
+  else
+    cp -a "$WORK/template/session" "$rundir/session"
+    host_process "$rundir" "$rundir/create.result" create "$PLUGIN" "$PARAM" "$VALUE" "$EXPORT"
+  fi
+  if [ $REOPEN -eq 1 ] && [ "$(cut -d' ' -f1 "$rundir/create.result")" = ok ]; then
+    host_process "$rundir" "$rundir/reopen.result" reopen "$PLUGIN" "$PARAM" "$VALUE" "$EXPORT"
+  fi
+  local line="run $(printf '%3d' "$i")"
+  for phase in create reopen; do
+    [ -f "$rundir/$phase.result" ] || continue
+    read -r status secs detail <"$rundir/$phase.result"
+    line+=$(printf '  %s %-7s %5ss %s' "$phase" "$status" "$secs" "$detail")
+  done
+  echo "$line" | tee "$rundir/line"
+  for phase in create reopen; do
+    if [ -f "$rundir/$phase.result" ] && ! grep -q '^ok ' "$rundir/$phase.result"; then
+      tail -n 15 "$rundir/$phase.log" | sed 's/^/    | /'
+    fi
+  done
+  if [ $KEEP -eq 0 ]; then
+    rm -rf "$rundir/home" "$rundir/session/interchange" "$rundir/session/soak-export"
+  fi
+}
+
+# The template session. Ardour 7.3 sometimes fails a recording: try a few times.
+made=0
+for attempt in 1 2 3; do
+  rm -rf "$WORK/template"; mkdir -p "$WORK/template/home"
+  host_process "$WORK/template" "$WORK/template/result" record "$SECONDS_REC"
+  if grep -q '^ok ' "$WORK/template/result"; then made=1; break; fi
+done
+if [ $made -eq 0 ]; then
+  echo "Cannot make the template session: $(cat "$WORK/template/result")" >&2
+  tail -n 20 "$WORK/template/record.log" >&2; exit 1
+fi
+
+echo "Soak: $RUNS sessions of '$PLUGIN' ($BUNDLE)$([ $REOPEN -eq 1 ] && echo ', each reopened'), $JOBS at once"
+for ((i = 1; i <= RUNS; i++)); do
+  while [ "$(jobs -pr | wc -l)" -ge "$JOBS" ]; do wait -n || true; done
+  one_run "$i" &
+done
+wait
+
+summary() {
+  local phase=$1 files
+  files=$(compgen -G "$WORK/run*/$phase.result" | sort -V) || return 0
+  # shellcheck disable=SC2086
+  awk -v phase="$phase" '
+    { n++; c[$1]++; t += $2; if ($2 > max) max = $2 }
+    END {
+      printf "%-7s %d runs: %d ok, %d crashed, %d timed out, %d failed, %d not scanned; %.1f s mean, %.1f s max\n",
+        phase, n, c["ok"], c["CRASH"], c["TIMEOUT"], c["FAIL"], c["SCAN"], t / n, max
+    }' $files
+}
+echo "Summary:"
+summary create
+summary reopen
+bad=$(cat "$WORK"/run*/*.result | grep -vc '^ok ' || true)
+if [ "$bad" -gt 0 ]; then
+  echo "Not clean: $bad failed process(es):"
+  cat "$WORK"/run*/line | grep -E 'CRASH|TIMEOUT|FAIL|SCAN' | sort -V || true
+  exit 1
+fi
+echo "Clean."
