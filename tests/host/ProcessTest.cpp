@@ -42,20 +42,88 @@ TEST (Processing, PassesAudioAtEveryRateAndBlockSize)
     }
 }
 
-// Disabled until the plug-in guards against it: JUCE 7.0.5's VST3 client copies each input block into
-// a scratch buffer sized by maxSamplesPerBlock, so a longer block overwrites the heap (a 513-sample
-// block after preparing 512 already mixes the right channel into the left; 4096 crashes).
-TEST (Processing, DISABLED_BlockLargerThanPrepared)
+// JUCE 7.0.5's VST3 client copied each block into scratch buffers sized for the prepared maximum,
+// so a longer block overwrote the heap (513 samples after preparing 512 mixed the right channel into
+// the left; 4096 crashed). Such a block must sound exactly as the same audio in prepared-size blocks
+// (with no effect, the parameter changes on the way alter nothing).
+TEST (Processing, BlockLargerThanPrepared)
 {
-    for (const auto oversized : { 513, 4096 })
+    struct Case { int prepared, oversized; };
+
+    const Case cases[] = {
+        { 512, 513 }, { 512, 1024 }, { 512, 1543 }, { 512, 4096 }, { 64, 4096 }, { 1, 7 },
+    };
+
+    for (const auto& c : cases)
     {
-        SCOPED_TRACE (oversized);
-        auto instance = createInstance (48000.0, 512);
+        SCOPED_TRACE (juce::String (c.oversized) + " samples after preparing " + juce::String (c.prepared));
+        auto reference = createInstance (48000.0, c.prepared);
+        auto instance = createInstance (48000.0, c.prepared);
+        ASSERT_NE (reference, nullptr);
         ASSERT_NE (instance, nullptr);
 
-        const auto input = noise (2, 3 * oversized);
-        expectUnchanged (input, render (*instance, input, { 512, oversized, 100 }));
+        const auto input = noise (2, 3 * c.oversized + c.prepared + 100, c.oversized);
+        const auto expected = render (*reference, input, { c.prepared });
+
+        const auto& parameters = instance->getParameters();
+        juce::Random random (c.oversized);
+        const auto output = render (*instance, input, { c.prepared, c.oversized, 100 }, [&] (juce::int64, int)
+        {
+            parameters[random.nextInt (parameters.size())]->setValue (random.nextFloat());
+        });
+
+        juce::String where;
+        EXPECT_EQ (firstDifference (expected, output, 0.0f, &where), -1) << where;
     }
+}
+
+TEST (Processing, LongBlocksThroughTheComponent)
+{
+    // Mono and stereo, straight through IAudioProcessor::process.
+    for (const auto numChannels : { 1, 2 })
+    {
+        SCOPED_TRACE (numChannels);
+        Module module;
+        RawPlugin plugin (module);
+        ASSERT_TRUE (plugin.isValid());
+        ASSERT_TRUE (plugin.start (44100.0, 256, numChannels));
+
+        for (const auto numSamples : { 257, 1000, 256 * 9 })
+        {
+            SCOPED_TRACE (numSamples);
+            const auto input = noise (numChannels, numSamples, numSamples);
+            juce::AudioBuffer<float> output (numChannels, numSamples);
+            output.clear();
+            uint64 flags = 0;
+            ASSERT_EQ (plugin.process (input, output, 0, flags), kResultOk);
+            expectUnchanged (input, output);
+        }
+
+        EXPECT_TRUE (plugin.stop());
+    }
+
+    // A host that passes more channels than the arrangement it set gets silence, whatever the
+    // block's length, and nothing is written outside its buffers.
+    Module module;
+    RawPlugin plugin (module);
+    ASSERT_TRUE (plugin.isValid());
+    ASSERT_TRUE (plugin.start (44100.0, 256, 2));
+
+    for (const auto numSamples : { 200, 1000 })
+    {
+        SCOPED_TRACE (numSamples);
+        const auto input = noise (6, numSamples);
+        juce::AudioBuffer<float> output (6, numSamples);
+
+        for (int ch = 0; ch < 6; ++ch)
+            juce::FloatVectorOperations::fill (output.getWritePointer (ch), 0.25f, numSamples);
+
+        uint64 flags = 0;
+        plugin.process (input, output, 0, flags);
+        EXPECT_TRUE (isSilent (output));
+    }
+
+    EXPECT_TRUE (plugin.stop());
 }
 
 TEST (Processing, ZeroLengthBlocks)
