@@ -183,28 +183,65 @@ TEST (State, BadHostStatesChangeNothing)
     EXPECT_TRUE (allFinite (render (*instance, input, { 512 })));
 }
 
-// Disabled until the plug-in guards against it: JUCE 7.0.5's VST3 client trusts the length stored
-// before its "JUCEPrivateData" trailer, so a block whose trailer claims more bytes than the block holds
-// makes it read outside the block: the state changes, or the host crashes.
-TEST (State, DISABLED_TrailerClaimingMoreThanTheBlock)
+// JUCE 7.0.5's VST3 client trusted the length stored before its "JUCEPrivateData" trailer (8 zero
+// bytes, private data, its length, the identifier), so a block whose trailer claims more bytes than
+// the block holds made it read outside the block: the state changed, or the host crashed.
+TEST (State, TrailerClaimingMoreThanTheBlock)
 {
     auto instance = createInstance();
     ASSERT_NE (instance, nullptr);
     moveEveryParameter (*instance);
 
     const auto before = componentState (*instance);
+    const auto values = parameterValues (*instance);
     const juce::String magic ("JUCEPrivateData");
-    const auto trailerStart = before.getSize() - (size_t) magic.length() - sizeof (juce::uint64);
-    ASSERT_EQ (juce::String ((const char*) before.getData() + trailerStart + sizeof (juce::uint64), (size_t) magic.length()), magic);
+    const auto magicSize = (size_t) magic.length();
+    ASSERT_GT (before.getSize(), magicSize + 2 * sizeof (juce::uint64));
+    const auto lengthStart = before.getSize() - magicSize - sizeof (juce::uint64);
+    ASSERT_EQ (juce::String ((const char*) before.getData() + lengthStart + sizeof (juce::uint64), magicSize), magic);
 
-    for (const juce::uint64 claimed : { (juce::uint64) before.getSize(), (juce::uint64) 1 << 40, (juce::uint64) 0x7fffffffffff })
+    // The most the length can claim: the whole block less the zero bytes, the length and the identifier.
+    const auto fits = (juce::uint64) (before.getSize() - magicSize - 2 * sizeof (juce::uint64));
+
+    const auto withLength = [&] (juce::uint64 claimed)
     {
-        SCOPED_TRACE ((juce::int64) claimed);
-        auto bad = before;
+        auto block = before;
         const auto littleEndian = juce::ByteOrder::swapIfBigEndian (claimed);
-        bad.copyFrom (&littleEndian, (int) trailerStart, sizeof (littleEndian));
+        block.copyFrom (&littleEndian, (int) lengthStart, sizeof (littleEndian));
+        return block;
+    };
 
-        setComponentState (*instance, bad);
+    const auto trailerOnly = [&] (size_t zeroBytes)
+    {
+        juce::MemoryBlock block (zeroBytes + sizeof (juce::uint64), true);
+        block.append (magic.toRawUTF8(), magicSize);
+        return block;
+    };
+
+    auto lastByteChanged = before;
+    static_cast<char*> (lastByteChanged.getData())[before.getSize() - 1] = '\xf0';
+
+    const std::pair<const char*, juce::MemoryBlock> cases[] = {
+        { "length one more than fits", withLength (fits + 1) },
+        { "length of the whole block", withLength (before.getSize()) },
+        { "length past 32 bits", withLength (((juce::uint64) 1 << 32) + 16) },
+        { "length 2^40", withLength ((juce::uint64) 1 << 40) },
+        { "length 2^47 - 1", withLength (0x7fffffffffff) },
+        { "length all ones", withLength (~(juce::uint64) 0) },
+        { "length taking all the data", withLength (fits) },
+        { "length and identifier only", trailerOnly (0) },
+        { "zero bytes, length and identifier only", trailerOnly (sizeof (juce::uint64)) },
+        { "identifier ending in a UTF-8 lead byte", lastByteChanged },
+    };
+
+    for (const auto& [name, block] : cases)
+    {
+        SCOPED_TRACE (name);
+        setComponentState (*instance, block);
         EXPECT_EQ (componentState (*instance), before);
+        EXPECT_EQ (parameterValues (*instance), values);
     }
+
+    const auto input = noise (2, 512);
+    EXPECT_TRUE (allFinite (render (*instance, input, { 512 })));
 }
