@@ -18,6 +18,7 @@
 #include <regex>
 #include <vector>
 
+#include <dlfcn.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -255,6 +256,11 @@ CompileResult CompiledEffect::compile (const std::string& source, Backend backen
 
         static const bool multiThreadReady = startMTDSPFactories();
         (void) multiThreadReady;
+
+        // JIT code finds its maths functions in the global symbol scope, which lacks libm
+        // when a host that doesn't link it loads us privately. The handle is kept for good.
+        static const bool mathVisible = ::dlopen ("libm.so.6", RTLD_NOW | RTLD_GLOBAL | RTLD_NOLOAD) != nullptr;
+        (void) mathVisible;
 
         if (backend == Backend::Auto)
             backend = hostAllowsCompiledCode() ? Backend::Compiled : Backend::Interpreter;
