@@ -77,21 +77,20 @@ TEST_F (ProcessorContext, AHostThatReportsTempoSignatureTransportAndTrack)
 
     playBlock (48000);
     const auto context = processor->projectContext();
-    const auto head = dawLine (*processor, "48000") + "- Tempo 128 BPM, time signature 4/4, playing\n"
-                      + "- Track name: \"Lead \"Vox\"\"\n";
-    ASSERT_EQ (context.rfind (head, 0), 0u) << context;
+    const auto lines = dawLine (*processor, "48000") + "- Tempo 128 BPM, time signature 4/4, playing\n"
+                       + "- Track name: \"Lead \"Vox\"\"\n";
+    ASSERT_EQ (context.rfind (lines, 0), 0u) << context;
 
-    std::vector<float> left, right;
-    const auto audio = context.substr (head.size());
+    const auto audio = context.substr (lines.size());
     EXPECT_EQ (audio.rfind ("- Measured from", 0), 0u) << audio;
     EXPECT_EQ (std::count (audio.begin(), audio.end(), '\n'), 5) << audio;
 
     EXPECT_EQ (processor->hostSummary(), juce::String (juce::PluginHostType().getHostDescription()) + dot() + "128 BPM" + dot() + "4/4");
 
     // Stopped, an odd tempo, and the track name cleared.
-    this->head.info.setIsPlaying (false);
-    this->head.info.setBpm (123.456);
-    this->head.info.setTimeSignature (juce::AudioPlayHead::TimeSignature { 0, 4 });
+    head.info.setIsPlaying (false);
+    head.info.setBpm (123.456);
+    head.info.setTimeSignature (juce::AudioPlayHead::TimeSignature { 0, 4 });
     playBlock();
     processor->updateTrackProperties ({});
     const auto later = processor->projectContext();

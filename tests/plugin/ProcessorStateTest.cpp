@@ -231,8 +231,11 @@ TEST_F (ProcessorState, ARestoredEffectThatDoesNotBuildIsKeptForTheNextSave)
     for (auto* child : back->getChildIterator())
     {
         const auto id = child->getStringAttribute ("id");
+
         if (id.startsWith ("knob"))
+        {
             EXPECT_NEAR (child->getDoubleAttribute ("value"), 0.125 * (id.getTrailingIntValue() - 1), 1e-6) << id;
+        }
     }
 
     // Once another effect goes live, that one is saved.
