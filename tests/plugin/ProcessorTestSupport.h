@@ -81,19 +81,37 @@ private:
     std::atomic<bool> ready { false };
 };
 
-// Set up once per process: folders in a scratch place, JUCE, and the message thread.
+// Set up once per process when a test first needs it: folders in a scratch place, JUCE, and the
+// message thread. Torn down after the last test, while the framework's statics still live.
 class Environment
 {
 public:
     static Environment& get()
     {
-        static Environment environment;
-        return environment;
+        if (instance() == nullptr)
+            instance().reset (new Environment());
+
+        return *instance();
+    }
+
+    static void tearDown() { instance().reset(); }
+
+    ~Environment()
+    {
+        messageThread.reset();
+        initialiser.reset();
+        folder.deleteRecursively();
     }
 
     juce::File folder;
 
 private:
+    static std::unique_ptr<Environment>& instance()
+    {
+        static std::unique_ptr<Environment> environment;
+        return environment;
+    }
+
     Environment()
         : folder (juce::File::getSpecialLocation (juce::File::tempDirectory)
                       .getNonexistentChildFile ("tonquill-processor-test", "", false))
@@ -109,16 +127,16 @@ private:
         messageThread = std::make_unique<MessageThread>();
     }
 
-    ~Environment()
-    {
-        messageThread.reset();
-        initialiser.reset();
-        folder.deleteRecursively();
-    }
-
     std::unique_ptr<juce::ScopedJuceInitialiser_GUI> initialiser;
     std::unique_ptr<MessageThread> messageThread;
 };
+
+struct EnvironmentTearDown : testing::Environment
+{
+    void TearDown() override { processortest::Environment::tearDown(); }
+};
+
+inline const auto* const environmentTearDown = testing::AddGlobalTestEnvironment (new EnvironmentTearDown());
 
 // Runs the function on the message thread and returns its result.
 template <typename Function>
