@@ -504,8 +504,7 @@ int TonquillProcessor::getNumPrograms() { return 1; }
 int TonquillProcessor::getCurrentProgram() { return 0; }
 void TonquillProcessor::setCurrentProgram (int) {}
 
-// Hosts and validators list the one program by this name; an empty name is refused by some.
-const juce::String TonquillProcessor::getProgramName (int) { return "Default"; }
+const juce::String TonquillProcessor::getProgramName (int) { return {}; }
 void TonquillProcessor::changeProgramName (int, const juce::String&) {}
 
 bool TonquillProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const

@@ -109,9 +109,19 @@ TEST_F (ProcessorBundle, EffectsSwapWhilePlayingWithTheExpectedCrossfade)
 
 TEST_F (ProcessorBundle, EveryBlockSizeFromOneTo4096WithAnEffect)
 {
+    struct Case
+    {
+        int prepared;
+        std::vector<int> blocks;
+    };
+
+    // The last case sends blocks longer than the prepared one.
+    const Case cases[] = { { 1, { 1 } }, { 64, blockSizeRamp (64) }, { 4096, blockSizeRamp (4096) },
+                           { 512, { 512, 4096, 1, 1000, 513 } } };
+
     for (const auto rate : { 44100.0, 48000.0, 96000.0 })
     {
-        for (const auto prepared : { 1, 64, 4096 })
+        for (const auto& [prepared, blocks] : cases)
         {
             SCOPED_TRACE (juce::String (rate) + " Hz, prepared for " + juce::String (prepared));
             auto instance = createInstance (rate, prepared);
@@ -119,7 +129,7 @@ TEST_F (ProcessorBundle, EveryBlockSizeFromOneTo4096WithAnEffect)
             restoreSource (*instance, gainSource (0.5f));
 
             const auto input = noise (2, prepared == 1 ? 6000 : 3 * 4096 + 77, prepared);
-            const auto output = render (*instance, input, prepared == 1 ? std::vector<int> { 1 } : blockSizeRamp (prepared));
+            const auto output = render (*instance, input, blocks);
 
             juce::String where;
             EXPECT_EQ (firstDifference (expectedOutput (input, { { 0, 1.0f, 0.5f } }, rate), output, 1.0e-6f, &where), -1)

@@ -45,7 +45,7 @@ TEST_F (ProcessorShell, FixedAnswers)
     EXPECT_EQ (processor->getCurrentProgram(), 0);
     processor->setCurrentProgram (3);
     EXPECT_EQ (processor->getCurrentProgram(), 0);
-    EXPECT_TRUE (processor->getProgramName (0).isNotEmpty());
+    EXPECT_TRUE (processor->getProgramName (0).isEmpty());
 }
 
 TEST_F (ProcessorShell, NineParametersWithIdsNamesDefaultsAndTexts)
