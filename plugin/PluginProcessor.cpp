@@ -1153,35 +1153,38 @@ void TonquillProcessor::restoreState (const juce::ValueTree& tree)
             child.setProperty ("value", saneKnob (child["value"].toString().getDoubleValue()), nullptr);
     }
 
-    const auto generation = ++buildGeneration;
-
-    {
-        const std::lock_guard<std::mutex> hold (stateLock);
-        currentRequest = requestText;
-    }
-
-    parameters.replaceState (values);
-
-    if (source.isEmpty())
+    // The parameters change under the apply lock, so that no build going live at this moment
+    // sets its knobs over the restored ones.
+    int generation = 0;
+    ProcessorRecords::Knobs restoredKnobs;
     {
         const std::lock_guard<std::mutex> applying (applyLock);
-
-        if (buildGeneration.load() != generation)
-            return;
-
-        goLive (nullptr);
+        generation = ++buildGeneration;
 
         {
             const std::lock_guard<std::mutex> hold (stateLock);
-            currentSource = {};
-            currentStatus.controls.clear();
-            currentIdentity = Identity();
-            heldEffect.reset();
+            currentRequest = requestText;
         }
 
-        publishControls ({});
-        showIdle();
-        return;
+        parameters.replaceState (values);
+        restoredKnobs = knobPositions();
+
+        if (source.isEmpty())
+        {
+            goLive (nullptr);
+
+            {
+                const std::lock_guard<std::mutex> hold (stateLock);
+                currentSource = {};
+                currentStatus.controls.clear();
+                currentIdentity = Identity();
+                heldEffect.reset();
+            }
+
+            publishControls ({});
+            showIdle();
+            return;
+        }
     }
 
     auto identityToApply = restored;
@@ -1200,7 +1203,7 @@ void TonquillProcessor::restoreState (const juce::ValueTree& tree)
     build.useEffectDefaults = false;
     build.continuesEffect = false;
     build.generation = generation;
-    build.restored = ProcessorRecords::HeldEffect { source, requestText, restored, knobPositions() };
+    build.restored = ProcessorRecords::HeldEffect { source, requestText, restored, restoredKnobs };
     build.result = runBuild (source, sampleRate.load(), false);
 
     applyFinished (std::move (build));
