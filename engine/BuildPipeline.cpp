@@ -1,5 +1,6 @@
 #include "BuildPipeline.h"
 
+#include "ArithmeticTrap.h"
 #include "SourceCheck.h"
 
 #include <algorithm>
@@ -7,12 +8,9 @@
 #include <chrono>
 #include <cmath>
 #include <cstdint>
-#include <mutex>
 #include <random>
 
 #include <csetjmp>
-#include <pthread.h>
-#include <signal.h>
 
 namespace tonquill
 {
@@ -24,89 +22,6 @@ constexpr int kBlockSize = 256;
 constexpr double kTwoPi = 6.283185307179586476925286766559;
 
 std::atomic<double> cpuPercentOverride { -1.0 };
-
-// An integer division or remainder by zero in an effect's code (Faust's % on a divisor that
-// reaches 0, as in ba.period of a knob at 0) raises SIGFPE, which would end the host. While a
-// thread runs the test, that signal jumps back out of the effect instead; every other SIGFPE
-// goes on to the handler that was there before. The threads under test are kept in a small
-// table rather than in thread-local storage, which a signal handler cannot use safely.
-struct TrapSlot
-{
-    std::atomic<bool> taken { false };
-    pthread_t thread {};
-    std::atomic<sigjmp_buf*> exit { nullptr };
-};
-
-TrapSlot trapSlots[8];
-struct sigaction previousTrapAction;
-
-void onArithmeticTrap (int signalNumber, siginfo_t* info, void* context)
-{
-    if (info != nullptr && (info->si_code == FPE_INTDIV || info->si_code == FPE_INTOVF))
-    {
-        const pthread_t self = pthread_self();
-        for (auto& slot : trapSlots)
-        {
-            auto* exit = slot.exit.load (std::memory_order_acquire);
-            if (exit != nullptr && pthread_equal (slot.thread, self))
-                siglongjmp (*exit, 1);
-        }
-    }
-
-    if ((previousTrapAction.sa_flags & SA_SIGINFO) != 0)
-    {
-        previousTrapAction.sa_sigaction (signalNumber, info, context);
-    }
-    else if (previousTrapAction.sa_handler != SIG_DFL && previousTrapAction.sa_handler != SIG_IGN)
-    {
-        previousTrapAction.sa_handler (signalNumber);
-    }
-    else
-    {
-        // The fault repeats on return and ends the process as it would have without us.
-        struct sigaction fallback {};
-        fallback.sa_handler = SIG_DFL;
-        sigemptyset (&fallback.sa_mask);
-        sigaction (SIGFPE, &fallback, nullptr);
-    }
-}
-
-// Installs the handler once and claims a slot for this thread; null when all are taken.
-__attribute__ ((noinline)) TrapSlot* claimTrapSlot()
-{
-    static std::once_flag installed;
-    std::call_once (installed, []
-    {
-        struct sigaction action {};
-        action.sa_sigaction = onArithmeticTrap;
-        action.sa_flags = SA_SIGINFO | SA_NODEFER;    // not blocked after jumping out of the handler
-        sigemptyset (&action.sa_mask);
-        sigaction (SIGFPE, &action, &previousTrapAction);
-    });
-
-    for (auto& slot : trapSlots)
-    {
-        bool expected = false;
-        if (slot.taken.compare_exchange_strong (expected, true, std::memory_order_acquire))
-        {
-            slot.thread = pthread_self();
-            return &slot;
-        }
-    }
-    return nullptr;
-}
-
-void armTrapSlot (TrapSlot* slot, sigjmp_buf* exit)
-{
-    if (slot != nullptr)
-        slot->exit.store (exit, std::memory_order_release);
-}
-
-void releaseTrapSlot (TrapSlot* slot)
-{
-    if (slot != nullptr)
-        slot->taken.store (false, std::memory_order_release);
-}
 
 double millisecondsSince (Clock::time_point start)
 {
@@ -384,19 +299,24 @@ void testDefaults (EffectInstance& instance, double sampleRate, bool checkCpu, T
 // phase is -1 while the default settings play, else the extreme run.
 __attribute__ ((noinline)) bool playTrapped (EffectInstance& instance, double sampleRate, bool checkCpu, TestReport& report, volatile int& phase)
 {
-    TrapSlot* volatile slot = claimTrapSlot();
+    ArithmeticTrap::install();
+    ArithmeticTrap* volatile trap = ArithmeticTrap::claim();
     sigjmp_buf jump;
     if (sigsetjmp (jump, 0) != 0)
     {
-        armTrapSlot (slot, nullptr);
-        releaseTrapSlot (slot);
+        trap->disarm();
+        trap->release();
         return false;
     }
 
-    armTrapSlot (slot, &jump);
+    if (trap != nullptr)
+        trap->arm (&jump);
     testDefaults (instance, sampleRate, checkCpu, report, phase);
-    armTrapSlot (slot, nullptr);
-    releaseTrapSlot (slot);
+    if (trap != nullptr)
+    {
+        trap->disarm();
+        trap->release();
+    }
     return true;
 }
 

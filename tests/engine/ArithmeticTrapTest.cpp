@@ -1,0 +1,101 @@
+#include "ArithmeticTrap.h"
+
+#include <gtest/gtest.h>
+
+#include <csetjmp>
+#include <csignal>
+#include <cstdlib>
+#include <fenv.h>
+#include <thread>
+
+#include <unistd.h>
+
+using tonquill::ArithmeticTrap;
+
+namespace
+{
+volatile int zero = 0;
+volatile int dividend = 12345;
+volatile int quotient = 0;
+
+__attribute__ ((noinline)) void divideByZero()
+{
+    quotient = dividend % zero;
+}
+
+// True when the division jumped back to the trap.
+__attribute__ ((noinline)) bool divideByZeroUnder (ArithmeticTrap* trap)
+{
+    sigjmp_buf exit;
+    if (sigsetjmp (exit, ArithmeticTrap::savesSignalMask) != 0)
+    {
+        trap->disarm();
+        return true;
+    }
+    trap->arm (&exit);
+    divideByZero();
+    trap->disarm();
+    return false;
+}
+
+// The handler that was there before ours: it tells by its exit code what it got.
+void previousHandler (int, siginfo_t* info, void*)
+{
+    ::_exit (info->si_code == FPE_INTDIV ? 10 : info->si_code == FPE_FLTDIV ? 11 : 12);
+}
+
+// In a fresh process: a handler of the host's, then ours on top, then a trap that is not ours
+// while the calling thread's trap is armed.
+template <typename Trigger>
+void withArmedTrapOnTop (Trigger trigger)
+{
+    struct sigaction host {};
+    host.sa_sigaction = previousHandler;
+    host.sa_flags = SA_SIGINFO;
+    sigemptyset (&host.sa_mask);
+    sigaction (SIGFPE, &host, nullptr);
+    ArithmeticTrap::install();
+
+    auto* trap = ArithmeticTrap::claim();
+    sigjmp_buf exit;
+    if (sigsetjmp (exit, ArithmeticTrap::savesSignalMask) != 0)
+        std::_Exit (1);
+    trap->arm (&exit);
+    trigger();
+    std::_Exit (2);
+}
+} // namespace
+
+TEST (ArithmeticTrap, OnlyAnIntegerDivisionOnTheArmedThreadJumpsBack)
+{
+    ArithmeticTrap::install();
+    auto* trap = ArithmeticTrap::claim();
+    ASSERT_NE (trap, nullptr);
+    EXPECT_TRUE (divideByZeroUnder (trap));
+    EXPECT_TRUE (divideByZeroUnder (trap)) << "a second trap on the same thread";
+
+    // Followed to another thread, it guards that one.
+    std::thread ([trap]
+    {
+        trap->follow();
+        EXPECT_TRUE (divideByZeroUnder (trap));
+    }).join();
+    trap->release();
+}
+
+// Each case runs in a fresh process, where nothing has installed the handler yet.
+TEST (ArithmeticTrap, EveryOtherSignalGoesToTheHandlerThatWasThereBefore)
+{
+    GTEST_FLAG_SET (death_test_style, "threadsafe");
+    EXPECT_EXIT (withArmedTrapOnTop ([] { std::thread (divideByZero).join(); }), testing::ExitedWithCode (10), "")
+        << "another thread's division";
+    EXPECT_EXIT (withArmedTrapOnTop ([] { ::raise (SIGFPE); }), testing::ExitedWithCode (12), "")
+        << "a signal sent";
+    EXPECT_EXIT (withArmedTrapOnTop ([]
+    {
+        volatile float one = 1.0f, nothing = 0.0f;
+        feenableexcept (FE_DIVBYZERO);
+        volatile float infinite = one / nothing;
+        (void) infinite;
+    }), testing::ExitedWithCode (11), "") << "a floating-point trap";
+}
