@@ -1,5 +1,7 @@
 #include "LiveEngine.h"
 
+#include <faust/dsp/dsp.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -45,6 +47,9 @@ LiveEngine::LiveEngine()
 
 LiveEngine::~LiveEngine()
 {
+    if (trap != nullptr)
+        trap->release();
+
     for (auto& cell : graveyard)
         delete cell.exchange (nullptr, std::memory_order_acquire);
 
@@ -91,6 +96,7 @@ void LiveEngine::prepare (double newSampleRate, int maxBlock)
 
 void LiveEngine::submit (std::unique_ptr<EffectInstance> instance)
 {
+    ArithmeticTrap::install();
     auto* slot = new Slot { std::move (instance), false };
     dispose (pending.exchange (slot, std::memory_order_acq_rel));
 }
@@ -307,15 +313,44 @@ void LiveEngine::render (Slot* slot, float* inLeft, float* inRight, float* outLe
 
     float* inputs[] = { inLeft, inRight };
     float* outputs[] = { outLeft, outRight };
-    instance.process (inputs, outputs, n);
 
-    if (hasUnsafeSample (outLeft, outRight, n))
+    if (! computeTrapped (instance, inputs, outputs, n) || hasUnsafeSample (outLeft, outRight, n))
     {
         slot->faulted = true;
         faultCount.fetch_add (1, std::memory_order_relaxed);
         copySamples (outLeft, inLeft, n);
         copySamples (outRight, inRight, n);
     }
+}
+
+// The effect's compute with integer-division traps caught: false when one jumped out of it.
+// The jump abandons the effect's state half-way; the caller faults the effect, so it is never
+// computed again, only deleted later on the message thread. The dsp is called directly so that
+// no function marked real-time is left without returning (the real-time sanitizer counts them).
+// Without a free trap the effect runs unguarded.
+__attribute__ ((noinline)) bool LiveEngine::computeTrapped (EffectInstance& instance, float** inputs, float** outputs, int n)
+{
+    if (trap == nullptr)
+        trap = ArithmeticTrap::claim();
+
+    if (trap == nullptr)
+    {
+        instance.dsp->compute (n, inputs, outputs);
+        return true;
+    }
+
+    trap->follow();
+    sigjmp_buf exit;
+    if (sigsetjmp (exit, ArithmeticTrap::savesSignalMask) != 0)
+    {
+        trap->disarm();
+        return false;
+    }
+
+    trap->arm (&exit);
+    instance.dsp->compute (n, inputs, outputs);
+    trap->disarm();
+    return true;
 }
 
 } // namespace tonquill

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ArithmeticTrap.h"
 #include "EffectInstance.h"
 #include "RealtimeSafe.h"
 
@@ -16,7 +17,7 @@ namespace tonquill
 // is crossfaded in over 50 ms; the replaced one is parked in one of 32 atomic
 // cells until the message thread deletes it. Bypass ramps over 10 ms, output
 // peaks are limited to 0.98, and an effect that produces non-finite or huge
-// samples is muted to dry for good and counted.
+// samples, or divides an integer by zero, is muted to dry for good and counted.
 class LiveEngine
 {
 public:
@@ -57,7 +58,7 @@ public:
     void process (float* const* channels, int numChannels, int numSamples,
                   const Knobs& knobs, bool bypass, const HostState& host) TONQUILL_NONBLOCKING;
 
-    // Effects muted for producing unsafe samples since construction.
+    // Effects muted for producing unsafe samples (or dividing by zero) since construction.
     std::atomic<int> faultCount { 0 };
 
 private:
@@ -65,6 +66,7 @@ private:
                        const HostState& host) TONQUILL_NONBLOCKING;
     void render (Slot* slot, float* inLeft, float* inRight, float* outLeft, float* outRight, int n,
                  const Knobs* knobs, const HostState& host) TONQUILL_NONBLOCKING;
+    bool computeTrapped (EffectInstance& instance, float** inputs, float** outputs, int n) TONQUILL_NONBLOCKING;
     void writeOutput (float* left, float* right, int n, bool wetIsEffect, float target) TONQUILL_NONBLOCKING;
     bool retire (Slot* slot) TONQUILL_NONBLOCKING;
 
@@ -85,6 +87,7 @@ private:
     Slot* incoming = nullptr; // owned; audio thread (and prepare) only
     std::atomic<Slot*> pending { nullptr };
     std::array<std::atomic<Slot*>, numRetiredCells> graveyard;
+    ArithmeticTrap* trap = nullptr;   // claimed by the audio thread, released on destruction
 
     std::vector<float> dryLeft, dryRight, wetLeft, wetRight, incomingLeft, incomingRight, monoRight;
 };

@@ -1,4 +1,6 @@
 #include "ArithmeticTrap.h"
+#include "LiveEngine.h"
+#include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -6,11 +8,14 @@
 #include <csignal>
 #include <cstdlib>
 #include <fenv.h>
+#include <memory>
 #include <thread>
+#include <vector>
 
 #include <unistd.h>
 
 using tonquill::ArithmeticTrap;
+using tonquill::LiveEngine;
 
 namespace
 {
@@ -98,4 +103,38 @@ TEST (ArithmeticTrap, EveryOtherSignalGoesToTheHandlerThatWasThereBefore)
         volatile float infinite = one / nothing;
         (void) infinite;
     }), testing::ExitedWithCode (11), "") << "a floating-point trap";
+}
+
+TEST (ArithmeticTrap, AFullTableLeavesTheEngineUnguardedWithoutWaiting)
+{
+    ArithmeticTrap::install();
+    std::vector<ArithmeticTrap*> taken;
+    while (auto* trap = ArithmeticTrap::claim())
+        taken.push_back (trap);
+    ASSERT_EQ (taken.size(), (size_t) ArithmeticTrap::capacity);
+
+    auto divider = tonquill::test::build (tonquill::test::withStdfaust ("process = *(2 + ba.time % int(hslider(\"d\", 1, 0, 4, 1))), _;"));
+    ASSERT_TRUE (divider) << divider.error;
+    auto engine = std::make_unique<LiveEngine>();
+    engine->submit (std::move (divider.instance));
+    engine->prepare (48000.0, 64);
+
+    std::vector<float> left (64, 0.1f), right (64, 0.1f);
+    float* channels[] = { left.data(), right.data() };
+    engine->process (channels, 2, 64, { 0.25f }, false, {});
+    EXPECT_FLOAT_EQ (left.back(), 0.2f);
+
+    // Once one is free, the engine takes it and holds it until destroyed.
+    taken.back()->release();
+    taken.pop_back();
+    engine->process (channels, 2, 64, { 0.0f }, false, {});
+    EXPECT_EQ (engine->faultCount.load(), 1);
+    EXPECT_EQ (ArithmeticTrap::claim(), nullptr);
+
+    engine.reset();
+    auto* given = ArithmeticTrap::claim();
+    EXPECT_NE (given, nullptr);
+    taken.push_back (given);
+    for (auto* trap : taken)
+        trap->release();
 }

@@ -507,6 +507,122 @@ TEST (LiveEngine, InterpretedEffectsPlayThroughTheSamePath)
 }
 
 //==============================================================================
+// Faust's % on an integer divisor of 0 raises SIGFPE on both back ends. The
+// engine catches it and mutes the effect as any other fault.
+namespace
+{
+// Twice the left input, three times the right, while the knob and the host's
+// tempo are above 0; with either at 0 it divides by zero.
+const std::string dividing = tonquill::test::withStdfaust (
+    "d = min(int(hslider(\"d\", 1, 0, 4, 1)), int(hslider(\"tempo [tql:bpm]\", 120, 0, 300, 0)));\n"
+    "process = *(2 + ba.time % d), *(3);");
+
+const LiveEngine::Knobs divisorOne { 0.25f };
+const LiveEngine::Knobs divisorZero { 0.0f };
+
+// A signal that is not the same from sample to sample, so dry output is recognised.
+Stereo varying (size_t length)
+{
+    Stereo signal (length, 0.0f, 0.0f);
+    for (size_t i = 0; i < length; ++i)
+    {
+        signal.left[i] = 0.001f * (float) (i % 97);
+        signal.right[i] = -0.002f * (float) (i % 89);
+    }
+    return signal;
+}
+} // namespace
+
+TEST (LiveEngineTrap, ADivisionByZeroMutesTheEffectForGood)
+{
+    for (const auto backend : tonquill::test::bothBackends())
+    {
+        SCOPED_TRACE (tonquill::backendName (backend));
+        LiveEngine engine;
+        Effect effect (dividing, backend);
+        engine.submit (effect.instance());
+        engine.prepare (rate, 512);
+
+        // Hosts move an engine between their worker threads from block to block.
+        Stereo playing (1024, 0.1f, 0.1f);
+        std::thread ([&] { run (engine, playing, 512, false, {}, divisorOne); }).join();
+        EXPECT_FLOAT_EQ (playing.left.back(), 0.2f);
+        EXPECT_FLOAT_EQ (playing.right.back(), 0.3f);
+
+        // The knob reaches 0 on another thread: dry from that block on, and the
+        // effect is not asked again, so the count stays at 1.
+        auto signal = varying (4 * 512);
+        const auto dry = signal;
+        std::thread ([&] { run (engine, signal, 512, false, {}, divisorZero); }).join();
+        EXPECT_EQ (signal.left, dry.left);
+        EXPECT_EQ (signal.right, dry.right);
+        EXPECT_EQ (engine.faultCount.load(), 1);
+
+        // A new effect on the same thread is caught again.
+        engine.submit (effect.instance());
+        runConstant (engine, 512, 0.1f);
+        Stereo second (fade + 512, 0.1f, 0.1f);
+        run (engine, second, 512, false, {}, divisorZero);
+        EXPECT_EQ (second.left.back(), 0.1f);
+        EXPECT_EQ (engine.faultCount.load(), 2);
+
+        // Effects abandoned half-way through their code are deleted as usual.
+        engine.submit (nullptr);
+        runConstant (engine, fade + 512, 0.1f);
+        EXPECT_TRUE (engine.collectGarbage());
+        EXPECT_EQ (effect.alive(), 0);
+    }
+}
+
+TEST (LiveEngineTrap, ATrapDuringACrossfadeMutesOnlyTheEffectThatDivided)
+{
+    for (const auto backend : tonquill::test::bothBackends())
+    {
+        SCOPED_TRACE (tonquill::backendName (backend));
+        Effect divider (dividing, backend);
+        Effect gain ("process = *(4), *(5);", backend);
+
+        // Incoming: it traps on its first block and fades in as the dry signal.
+        {
+            LiveEngine engine;
+            engine.submit (gain.instance());
+            engine.prepare (rate, 512);
+            engine.submit (divider.instance());
+            Stereo out (fade + 600, 0.1f, 0.1f);
+            run (engine, out, 512, false, {}, divisorZero);
+            for (int i = 0; i < fade + 600; ++i)
+            {
+                ASSERT_NEAR (out.left[(size_t) i], crossfade (0.4f, 0.1f, i), 1.0e-6f) << i;
+                ASSERT_NEAR (out.right[(size_t) i], crossfade (0.5f, 0.1f, i), 1.0e-6f) << i;
+            }
+            EXPECT_EQ (engine.faultCount.load(), 1);
+        }
+
+        // Outgoing: it keeps its knobs while fading out, but the host's tempo
+        // drops to 0; the fade then starts from the dry signal.
+        {
+            LiveEngine engine;
+            engine.submit (divider.instance());
+            engine.prepare (rate, 512);
+            runConstant (engine, 512, 0.1f);
+            engine.submit (gain.instance());
+            HostState stopped;
+            stopped.bpm = 0.0;
+            Stereo out (fade + 600, 0.1f, 0.1f);
+            run (engine, out, 512, false, stopped, divisorOne);
+            for (int i = 0; i < fade + 600; ++i)
+            {
+                ASSERT_NEAR (out.left[(size_t) i], crossfade (0.1f, 0.4f, i), 1.0e-6f) << i;
+                ASSERT_NEAR (out.right[(size_t) i], crossfade (0.1f, 0.5f, i), 1.0e-6f) << i;
+            }
+            EXPECT_EQ (engine.faultCount.load(), 1);
+            EXPECT_TRUE (engine.collectGarbage());
+        }
+        EXPECT_EQ (divider.alive(), 0);
+    }
+}
+
+//==============================================================================
 // One thread submits and collects while another processes, as the message
 // thread and the audio thread do.
 TEST (LiveEngineStress, SubmittingAndCollectingWhileProcessing)
