@@ -92,7 +92,7 @@ struct SpawnSetup
             posix_spawnattr_destroy (&attributes);
     }
 
-    bool prepare (int stdoutFd, int stderrFd)
+    bool prepare (int stdoutFd, int stderrFd, const std::string& workingDirectory)
     {
         actionsReady = posix_spawn_file_actions_init (&actions) == 0;
         attributesReady = actionsReady && posix_spawnattr_init (&attributes) == 0;
@@ -107,6 +107,7 @@ struct SpawnSetup
             && posix_spawn_file_actions_adddup2 (&actions, stdoutFd, 1) == 0
             && posix_spawn_file_actions_adddup2 (&actions, stderrFd, 2) == 0
             && posix_spawn_file_actions_addclosefrom_np (&actions, 3) == 0
+            && (workingDirectory.empty() || posix_spawn_file_actions_addchdir_np (&actions, workingDirectory.c_str()) == 0)
             && posix_spawnattr_setsigmask (&attributes, &none) == 0
             && posix_spawnattr_setsigdefault (&attributes, &all) == 0
             && posix_spawnattr_setpgroup (&attributes, 0) == 0
@@ -142,7 +143,8 @@ bool drain (Fd& pipe, Sink&& sink)
 ChildResult runChildProcess (const std::string& program,
                              const std::vector<std::string>& arguments,
                              double limitSeconds,
-                             const std::function<void (const char*, size_t)>& onOutput)
+                             const std::function<void (const char*, size_t)>& onOutput,
+                             const std::string& workingDirectory)
 {
     ChildResult result;
 
@@ -151,7 +153,7 @@ ChildResult runChildProcess (const std::string& program,
         return result;
 
     SpawnSetup setup;
-    if (! setup.prepare (outWrite.fd, errWrite.fd))
+    if (! setup.prepare (outWrite.fd, errWrite.fd, workingDirectory))
         return result;
 
     std::vector<char*> argv;

@@ -110,13 +110,15 @@ Generation measureEffectMemory (const std::string& pinned, const std::string& li
     const auto& overridden = faustCommandOverride();
     const std::string command = overridden.empty() ? std::string (TONQUILL_FAUST_COMMAND) : overridden;
 
+    // Run in the private folder: faust looks in its working directory before -I for a load
+    // that is not pinned.
     ArrayMemoryTally tally;
     std::uint64_t outputBytes = 0;
     const auto child = runChildProcess (command, arguments, timeLimitSeconds.load(), [&] (const char* data, size_t size)
     {
         tally.add (data, size);
         outputBytes += size;
-    });
+    }, file.folder);
     tally.finish();
 
     // Messages name the source as an in-process compile would.

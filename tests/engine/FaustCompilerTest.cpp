@@ -481,6 +481,19 @@ TEST (CompileChild, InheritsNoStrayFilesAndNoBlockedSignals)
     ::pthread_sigmask (SIG_SETMASK, &previous, nullptr);
 }
 
+TEST (CompileChild, RunsInThePrivateFolderOfItsSource)
+{
+    // faust looks in its working directory before -I for a load that is not pinned.
+    TempFolder folder;
+    const auto script = folder.write ("pwd-faust",
+                                      "#!/bin/sh\nfor source; do :; done\n"
+                                      "if [ \"$(pwd -P)\" = \"$(cd \"$(dirname \"$source\")\" && pwd -P)\" ] && [ \"$(ls)\" = tonquill.dsp ]; then\n"
+                                      "  echo 'in its folder' >&2\nelse\n  echo \"in $(pwd)\" >&2\nfi\nexit 1\n",
+                                      true);
+    test::StandInFaustCommand command (script.string());
+    EXPECT_EQ (CompiledEffect::compile (passThrough, Backend::Compiled, libraryDir()).error, "in its folder\n");
+}
+
 TEST (CompileChild, IsTheFirstToGoWhenMemoryRunsOut)
 {
     TempFolder folder;
