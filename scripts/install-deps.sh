@@ -7,7 +7,7 @@ SUDO=""
 if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
 
 PACKAGES=(
-  build-essential cmake pkg-config git ccache
+  build-essential cmake pkg-config git ccache patch
   juce-modules-source
   faust libfaust2 faust-common
   libgtest-dev libgmock-dev googletest libbenchmark-dev
