@@ -7,6 +7,7 @@ namespace tonquill
 namespace
 {
 ArithmeticTrap traps[ArithmeticTrap::capacity];
+std::atomic<std::uint64_t> armings { 0 };
 struct sigaction previousAction;
 } // namespace
 
@@ -14,13 +15,26 @@ void ArithmeticTrap::onSignal (int signalNumber, siginfo_t* info, void* context)
 {
     if (info != nullptr && (info->si_code == FPE_INTDIV || info->si_code == FPE_INTOVF))
     {
+        // The innermost of this thread's armed traps: the one armed last.
         const pthread_t self = pthread_self();
+        sigjmp_buf* innermost = nullptr;
+        std::uint64_t latest = 0;
         for (auto& trap : traps)
         {
             auto* exit = trap.exit.load (std::memory_order_acquire);
             if (exit != nullptr && pthread_equal (trap.thread.load (std::memory_order_relaxed), self))
-                siglongjmp (*exit, 1);
+            {
+                const auto armed = trap.armedAt.load (std::memory_order_relaxed);
+                if (innermost == nullptr || armed > latest)
+                {
+                    innermost = exit;
+                    latest = armed;
+                }
+            }
         }
+
+        if (innermost != nullptr)
+            siglongjmp (*innermost, 1);
     }
 
     if ((previousAction.sa_flags & SA_SIGINFO) != 0)
@@ -83,6 +97,7 @@ void ArithmeticTrap::follow()
 
 void ArithmeticTrap::arm (sigjmp_buf* exitToUse)
 {
+    armedAt.store (armings.fetch_add (1, std::memory_order_relaxed), std::memory_order_relaxed);
     exit.store (exitToUse, std::memory_order_release);
 }
 

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <csetjmp>
+#include <cstdint>
 #include <pthread.h>
 #include <signal.h>
 
@@ -25,7 +26,8 @@ namespace tonquill
 // trap is armed, that signal jumps back to the armed thread's sigsetjmp instead; every other
 // SIGFPE goes on to the handler that was there before. Traps are kept in a small fixed table
 // rather than in thread-local storage, which a signal handler cannot use safely and which, in
-// its initial-exec form, can keep a plug-in from loading.
+// its initial-exec form, can keep a plug-in from loading. Traps on one thread may be nested:
+// the one armed last catches.
 //
 //     sigjmp_buf exit;
 //     if (sigsetjmp (exit, ArithmeticTrap::savesSignalMask) != 0)
@@ -70,6 +72,7 @@ private:
     std::atomic<bool> taken { false };
     std::atomic<pthread_t> thread {};
     std::atomic<sigjmp_buf*> exit { nullptr };
+    std::atomic<std::uint64_t> armedAt { 0 };    // when armed, in the order of every arming
 };
 
 } // namespace tonquill

@@ -203,6 +203,11 @@ void testExtremes (EffectInstance& instance, double sampleRate, TestReport& repo
     {
         phase = run;
         instance.prepare (sampleRate);
+        if (instance.broken)
+        {
+            fail (report, startTrapMessage (sampleRate));
+            return;
+        }
 
         for (size_t i = 0; i < instance.params.size(); ++i)
             instance.setNormalised (i, run == 0 ? 0.0f : run == 1 ? 1.0f : unitDraw (positions));
@@ -302,7 +307,7 @@ __attribute__ ((noinline)) bool playTrapped (EffectInstance& instance, double sa
     ArithmeticTrap::install();
     ArithmeticTrap* volatile trap = ArithmeticTrap::claim();
     sigjmp_buf jump;
-    if (sigsetjmp (jump, 0) != 0)
+    if (sigsetjmp (jump, ArithmeticTrap::savesSignalMask) != 0)
     {
         trap->disarm();
         trap->release();
@@ -352,6 +357,12 @@ TestReport testEffect (const CompiledEffect& effect, double sampleRate, bool che
     }
 
     instance->prepare (sampleRate);
+    if (instance->broken)
+    {
+        fail (report, startTrapMessage (sampleRate));
+        return report;
+    }
+
     for (size_t i = 0; i < instance->params.size(); ++i)
         instance->setNormalised (i, instance->params[i].normalisedFromValue (instance->params[i].init));
     instance->setHost (defaultHost());

@@ -1,5 +1,7 @@
 #include "EffectInstance.h"
 
+#include "ArithmeticTrap.h"
+
 #include <faust/dsp/dsp.h>
 #include <faust/gui/UI.h>
 
@@ -8,6 +10,7 @@
 #include <charconv>
 #include <climits>
 #include <cmath>
+#include <csetjmp>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -93,6 +96,31 @@ int sampleRateAsInt (double sampleRate)
     if (! (sampleRate > 0.0))
         return 0;
     return sampleRate >= static_cast<double> (INT_MAX) ? INT_MAX : static_cast<int> (sampleRate);
+}
+
+// The dsp's init with integer-division traps caught: false when one jumped out of it. Without
+// a free trap the init runs unguarded.
+__attribute__ ((noinline)) bool initTrapped (::dsp& dsp, int sampleRate)
+{
+    ArithmeticTrap::install();
+    ArithmeticTrap* const trap = ArithmeticTrap::claim();
+    sigjmp_buf exit;
+    if (sigsetjmp (exit, ArithmeticTrap::savesSignalMask) != 0)
+    {
+        trap->disarm();
+        trap->release();
+        return false;
+    }
+
+    if (trap != nullptr)
+        trap->arm (&exit);
+    dsp.init (sampleRate);
+    if (trap != nullptr)
+    {
+        trap->disarm();
+        trap->release();
+    }
+    return true;
 }
 
 void barShape (int timeSigNum, int timeSigDen, double& barLength)
@@ -437,7 +465,8 @@ EffectInstance::~EffectInstance()
 
 void EffectInstance::prepare (double sampleRate)
 {
-    dsp->init (sampleRateAsInt (sampleRate));
+    if (! broken)
+        broken = ! initTrapped (*dsp, sampleRateAsInt (sampleRate));
 }
 
 void EffectInstance::setNormalised (size_t index, float value)
@@ -482,7 +511,20 @@ void EffectInstance::setHostExtremes (float x)
 
 void EffectInstance::process (float** inputs, float** outputs, int numSamples)
 {
+    // Silence from a broken dsp: its state was left half-initialised.
+    if (broken)
+    {
+        for (int i = 0; i < numSamples; ++i)
+            outputs[0][i] = outputs[1][i] = 0.0f;
+        return;
+    }
     dsp->compute (numSamples, inputs, outputs);
+}
+
+std::string startTrapMessage (double sampleRate)
+{
+    return "The effect would crash the host when it starts at " + std::to_string (sampleRateAsInt (sampleRate))
+         + " Hz: it divides an integer by zero. Keep every integer divisor, such as the right side of %, at 1 or more at every sample rate.";
 }
 
 Backend EffectInstance::backend() const

@@ -86,6 +86,8 @@ public:
     EffectInstance (const EffectInstance&) = delete;
     EffectInstance& operator= (const EffectInstance&) = delete;
 
+    // Initialises the dsp for a sample rate. An integer division by zero in its init (a constant
+    // worked out from the rate, say) is caught and leaves the instance broken for good.
     void prepare (double sampleRate);
     // Audio thread (or the build thread's safety test): no lock, no allocation.
     void setNormalised (size_t index, float value) TONQUILL_NONBLOCKING;
@@ -103,6 +105,13 @@ public:
 
     // The dsp declares a sound file; createInstance refuses such an instance.
     bool needsSoundfile = false;
+
+    // An init jumped out half-way: the dsp is never initialised or computed again, only deleted.
+    // Set by prepare, before the instance is handed to the audio thread or while it is stopped.
+    bool broken = false;
 };
+
+// Why an effect whose init divides an integer by zero at this sample rate cannot start.
+std::string startTrapMessage (double sampleRate);
 
 } // namespace tonquill

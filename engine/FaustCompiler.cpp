@@ -369,7 +369,13 @@ std::unique_ptr<EffectInstance> CompiledEffect::createInstance (double sampleRat
         return {};
     }
 
+    // An init that divides by zero at this rate leaves nothing to start; the dsp is deleted.
     instance->prepare (sampleRate);
+    if (instance->broken)
+    {
+        error = startTrapMessage (sampleRate);
+        return {};
+    }
     return instance;
 }
 

@@ -305,22 +305,26 @@ void LiveEngine::render (Slot* slot, float* inLeft, float* inRight, float* outLe
 
     auto& instance = *slot->instance;
 
-    if (knobs != nullptr)
-        for (size_t i = 0; i < knobs->size(); ++i)
-            instance.setNormalised (i, (*knobs)[i]);
-
-    instance.setHost (host);
-
-    float* inputs[] = { inLeft, inRight };
-    float* outputs[] = { outLeft, outRight };
-
-    if (! computeTrapped (instance, inputs, outputs, n) || hasUnsafeSample (outLeft, outRight, n))
+    // A broken instance (its init divided by zero) faults without running.
+    if (! instance.broken)
     {
-        slot->faulted = true;
-        faultCount.fetch_add (1, std::memory_order_relaxed);
-        copySamples (outLeft, inLeft, n);
-        copySamples (outRight, inRight, n);
+        if (knobs != nullptr)
+            for (size_t i = 0; i < knobs->size(); ++i)
+                instance.setNormalised (i, (*knobs)[i]);
+
+        instance.setHost (host);
+
+        float* inputs[] = { inLeft, inRight };
+        float* outputs[] = { outLeft, outRight };
+
+        if (computeTrapped (instance, inputs, outputs, n) && ! hasUnsafeSample (outLeft, outRight, n))
+            return;
     }
+
+    slot->faulted = true;
+    faultCount.fetch_add (1, std::memory_order_relaxed);
+    copySamples (outLeft, inLeft, n);
+    copySamples (outRight, inRight, n);
 }
 
 // The effect's compute with integer-division traps caught: false when one jumped out of it.

@@ -17,7 +17,8 @@ namespace tonquill
 // is crossfaded in over 50 ms; the replaced one is parked in one of 32 atomic
 // cells until the message thread deletes it. Bypass ramps over 10 ms, output
 // peaks are limited to 0.98, and an effect that produces non-finite or huge
-// samples, or divides an integer by zero, is muted to dry for good and counted.
+// samples, or divides an integer by zero (also in its init, when prepared), is muted to dry for
+// good and counted.
 class LiveEngine
 {
 public:
@@ -58,7 +59,8 @@ public:
     void process (float* const* channels, int numChannels, int numSamples,
                   const Knobs& knobs, bool bypass, const HostState& host) TONQUILL_NONBLOCKING;
 
-    // Effects muted for producing unsafe samples (or dividing by zero) since construction.
+    // Effects muted for producing unsafe samples (or dividing by zero) since construction. A broken
+    // instance (its init divided by zero) is counted when it would first have played.
     std::atomic<int> faultCount { 0 };
 
 private:

@@ -43,6 +43,23 @@ __attribute__ ((noinline)) bool divideByZeroUnder (ArithmeticTrap* trap)
     return false;
 }
 
+// True when a division after the nested one jumped back to the outer trap; innerCaught tells
+// whether the nested one came back to the inner trap.
+__attribute__ ((noinline)) bool divideByZeroNested (ArithmeticTrap* outer, ArithmeticTrap* inner, bool& innerCaught)
+{
+    sigjmp_buf exit;
+    if (sigsetjmp (exit, ArithmeticTrap::savesSignalMask) != 0)
+    {
+        outer->disarm();
+        return true;
+    }
+    outer->arm (&exit);
+    innerCaught = divideByZeroUnder (inner);
+    divideByZero();
+    outer->disarm();
+    return false;
+}
+
 // The handler that was there before ours: it tells by its exit code what it got.
 void previousHandler (int, siginfo_t* info, void*)
 {
@@ -86,6 +103,25 @@ TEST (ArithmeticTrap, OnlyAnIntegerDivisionOnTheArmedThreadJumpsBack)
         EXPECT_TRUE (divideByZeroUnder (trap));
     }).join();
     trap->release();
+}
+
+// A guarded call inside another guarded call on the same thread, whatever their places in the table.
+TEST (ArithmeticTrap, TheInnermostOfNestedTrapsCatches)
+{
+    ArithmeticTrap::install();
+    auto* first = ArithmeticTrap::claim();
+    auto* second = ArithmeticTrap::claim();
+    ASSERT_NE (first, nullptr);
+    ASSERT_NE (second, nullptr);
+
+    for (const auto& [outer, inner] : { std::pair { first, second }, std::pair { second, first } })
+    {
+        bool innerCaught = false;
+        EXPECT_TRUE (divideByZeroNested (outer, inner, innerCaught));
+        EXPECT_TRUE (innerCaught);
+    }
+    first->release();
+    second->release();
 }
 
 // Each case runs in a fresh process, where nothing has installed the handler yet.

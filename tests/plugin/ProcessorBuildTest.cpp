@@ -262,6 +262,30 @@ TEST_F (ProcessorBuild, TheGuardTripsWhenTheLiveEngineMutesTheEffect)
     EXPECT_NEAR (output (0.95f), 0.95f * 0.25f, 1e-6f);
 }
 
+// The host moves to 44.1 kHz under an effect whose constants divide an integer by zero there.
+TEST_F (ProcessorBuild, AnEffectThatCannotStartAtTheHostsNewRateTripsTheGuard)
+{
+    const juce::String source = "import(\"stdfaust.lib\");\nprocess = _ * (1000 % int(ma.SR / 48000)), _;";
+    prepare (48000.0, 480);
+    ASSERT_EQ (build (source, "divides at 44.1 kHz").state, BuildState::Ready);
+    EXPECT_EQ (output (0.5f), 0.0f);
+
+    prepare (44100.0, 480);
+    EXPECT_EQ (output (0.5f), 0.5f) << "muted to dry";
+    ASSERT_TRUE (waitUntil ([this] { return processor->status().state == BuildState::GuardTripped; }, 10000));
+    EXPECT_EQ (processor->status().headline, "The safety guard stopped this effect because it produced unsafe audio. "
+                                             "You're hearing the dry signal.");
+    EXPECT_EQ (processor->activeSource(), source);
+
+    // Built again at this rate, it cannot start.
+    const auto status = build (source, "again");
+    EXPECT_EQ (status.state, BuildState::Failed);
+    EXPECT_EQ (status.headline, "This effect failed a safety test. Your previous effect is still playing.");
+    EXPECT_EQ (status.detail, "The effect would crash the host when it starts at 44100 Hz: it divides an integer by zero. "
+                              "Keep every integer divisor, such as the right side of %, at 1 or more at every sample rate.");
+    EXPECT_EQ (output (0.5f), 0.5f);
+}
+
 TEST_F (ProcessorBuild, BypassRampsToDryAndBack)
 {
     prepare();
