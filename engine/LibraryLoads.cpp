@@ -1,21 +1,13 @@
 #include "LibraryLoads.h"
 
+#include "FaustText.h"
+
 #include <string_view>
 
 namespace tonquill
 {
 namespace
 {
-// Loads are found by hand rather than with std::regex, whose matcher recurses once per
-// character and overflows the stack on a long quoted text. The search is the same as
-// \b(library|import|component)(\s*\(\s*")([^"]*/)?([A-Za-z0-9_]+\.lib)("\s*\)) finds.
-constexpr std::string_view kKeywords[] = { "library", "import", "component" };
-
-bool isWordChar (char c)
-{
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
-}
-
 bool isSpace (char c)
 {
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
@@ -30,6 +22,9 @@ struct Load
     size_t end = 0;         // after the closing parenthesis
 };
 
+// Loads are found by hand rather than with std::regex, whose matcher recurses once per
+// character and overflows the stack on a long quoted text. The search is the same as
+// \b(library|import|component)(\s*\(\s*")([^"]*/)?([A-Za-z0-9_]+\.lib)("\s*\)) finds.
 class LoadFinder
 {
 public:
@@ -41,11 +36,11 @@ public:
         const size_t n = text.size();
         for (size_t p = from; p < n; ++p)
         {
-            if (! isWordChar (text[p]) || (p > 0 && isWordChar (text[p - 1])))
+            if (! isFaustWordChar (text[p]) || (p > 0 && isFaustWordChar (text[p - 1])))
                 continue;
 
             size_t i = p;
-            for (const auto keyword : kKeywords)
+            for (const auto keyword : kLoadingWords)
                 if (text.compare (p, keyword.size(), keyword) == 0)
                 {
                     i = p + keyword.size();
@@ -107,7 +102,7 @@ private:
         if (close < suffix.size() || text.compare (close - suffix.size(), suffix.size(), suffix) != 0)
             return runStart;
         size_t k = close - suffix.size();
-        while (k > 0 && isWordChar (text[k - 1]))
+        while (k > 0 && isFaustWordChar (text[k - 1]))
             --k;
         if (k < close - suffix.size())
             runStart = k;

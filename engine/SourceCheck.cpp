@@ -1,5 +1,7 @@
 #include "SourceCheck.h"
 
+#include "FaustText.h"
+
 #include <string_view>
 
 namespace tonquill
@@ -64,73 +66,25 @@ constexpr Unavailable kUnavailableFiles[] = {
     { "motion.lib", kMotionSuggestion },
 };
 
-constexpr std::string_view loadingWords[] = { "import", "library", "component" };
-
 constexpr std::string_view refusedWords[] = { "ffunction", "fconstant", "fvariable", "soundfile" };
-
-// Faust's documentation blocks are read by other rules than code.
-constexpr std::string_view kDocumentationTag = "<mdoc>";
 
 constexpr size_t kMaxSourceBytes = 65536;
 
 // Character classes of the C locale, whatever the process locale is.
-bool isLetter (char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool isDigit (char c) { return c >= '0' && c <= '9'; }
 bool isLower (char c) { return c >= 'a' && c <= 'z'; }
-bool isSpace (char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
-bool isWordChar (char c) { return isLetter (c) || isDigit (c) || c == '_'; }
-bool isBlank (char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
 CheckResult refuse (std::string message)
 {
     return { false, std::move (message) };
 }
 
-// Comments removed, strings kept, as Faust reads them: a string ends at the next double
-// quote (there are no escapes) and a line comment ends at a carriage return or a line feed.
-std::string withoutComments (const std::string& source)
-{
-    std::string copy;
-    copy.reserve (source.size());
-    const size_t n = source.size();
-    size_t i = 0;
-
-    while (i < n)
-    {
-        const char c = source[i];
-
-        if (c == '"')
-        {
-            const size_t close = source.find ('"', i + 1);
-            const size_t end = close == std::string::npos ? n : close + 1;
-            copy.append (source, i, end - i);
-            i = end;
-        }
-        else if (c == '/' && i + 1 < n && source[i + 1] == '/')
-        {
-            const size_t eol = source.find_first_of ("\r\n", i + 2);
-            copy.push_back ('\n');
-            i = eol == std::string::npos ? n : eol + 1;
-        }
-        else if (c == '/' && i + 1 < n && source[i + 1] == '*')
-        {
-            const size_t close = source.find ("*/", i + 2);
-            copy.push_back (' ');
-            i = close == std::string::npos ? n : close + 2;
-        }
-        else
-        {
-            copy.push_back (c);
-            ++i;
-        }
-    }
-    return copy;
-}
-
+// Faust's white space and comments, and also vertical tabs and form feeds.
 size_t skipSpaces (const std::string& text, size_t i)
 {
-    while (i < text.size() && isSpace (text[i]))
-        ++i;
+    i = skipGaps (text, i);
+    while (i < text.size() && (text[i] == '\v' || text[i] == '\f'))
+        i = skipGaps (text, i + 1);
     return i;
 }
 
@@ -147,7 +101,7 @@ CheckResult checkLoad (const std::string& text, size_t after, std::string_view k
         return refuse ("'" + kw + "' must name a standard library.");
 
     const size_t start = i + 1;
-    const size_t close = text.find ('"', start);
+    const size_t close = closingQuote (text, i);
     const auto badName = [&kw] { return refuse ("'" + kw + "' can only use bundled libraries such as \"stdfaust.lib\"."); };
     if (close == std::string::npos)
         return badName();
@@ -177,7 +131,7 @@ CheckResult checkWord (const std::string& text, std::string_view word, size_t af
         if (word == function.name)
             return refuse ("'" + std::string (function.name) + "' is not bundled with Tonquill. Use " + std::string (function.suggestion) + " instead.");
 
-    for (const auto keyword : loadingWords)
+    for (const auto keyword : kLoadingWords)
         if (word == keyword)
             return checkLoad (text, after, keyword);
 
@@ -189,7 +143,7 @@ CheckResult checkSource (const std::string& source)
 {
     bool blank = true;
     for (const char c : source)
-        if (! isBlank (c))
+        if (! isFaustSpace (c))
         {
             blank = false;
             break;
@@ -203,35 +157,19 @@ CheckResult checkSource (const std::string& source)
     if (source.find ('\0') != std::string::npos)
         return refuse ("The code contains invalid characters.");
 
-    const std::string text = withoutComments (source);
-    const size_t n = text.size();
-    size_t i = 0;
-
-    while (i < n)
+    FaustLexer lexer (source);
+    FaustToken token;
+    while (lexer.next (token))
     {
-        const char c = text[i];
-
-        if (c == '"')
+        if (token.kind == FaustToken::Kind::word)
         {
-            const size_t close = text.find ('"', i + 1);
-            i = close == std::string::npos ? n : close + 1;
-        }
-        else if (isWordChar (c))
-        {
-            const size_t start = i;
-            while (i < n && isWordChar (text[i]))
-                ++i;
-            auto result = checkWord (text, std::string_view (text.data() + start, i - start), i);
+            auto result = checkWord (source, token.text, token.end);
             if (! result.ok)
                 return result;
         }
-        else if (c == '<' && text.compare (i, kDocumentationTag.size(), kDocumentationTag) == 0)
+        else if (token.kind == FaustToken::Kind::documentation)
         {
             return refuse ("'" + std::string (kDocumentationTag) + "' is not allowed: generated effects can only process audio.");
-        }
-        else
-        {
-            ++i;
         }
     }
 
