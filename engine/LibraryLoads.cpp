@@ -116,7 +116,7 @@ private:
 };
 } // namespace
 
-std::string pinLibraryLoads (const std::string& text, const std::string& dir)
+std::string normalisedFolder (const std::string& dir)
 {
     std::string folder = dir;
     for (auto& c : folder)
@@ -124,7 +124,12 @@ std::string pinLibraryLoads (const std::string& text, const std::string& dir)
             c = '/';
     while (! folder.empty() && folder.back() == '/')
         folder.pop_back();
+    return folder;
+}
 
+std::string pinLibraryLoads (const std::string& text, const std::string& dir)
+{
+    const std::string folder = normalisedFolder (dir);
     std::string result;
     result.reserve (text.size() + 1024);
 

@@ -6,6 +6,9 @@
 namespace tonquill
 {
 
+// The folder as pinned loads name it: backslashes as "/", no trailing "/".
+std::string normalisedFolder (const std::string& dir);
+
 // Rewrites every library load ("library", "import", "component" of a .lib file) to dir/name.
 std::string pinLibraryLoads (const std::string& text, const std::string& dir);
 

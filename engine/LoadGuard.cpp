@@ -1,6 +1,7 @@
 #include "LoadGuard.h"
 
 #include "FaustText.h"
+#include "LibraryLoads.h"
 
 #include <filesystem>
 #include <string_view>
@@ -10,17 +11,6 @@ namespace tonquill
 {
 namespace
 {
-std::string normalisedFolder (const std::string& dir)
-{
-    std::string folder = dir;
-    for (auto& c : folder)
-        if (c == '\\')
-            c = '/';
-    while (! folder.empty() && folder.back() == '/')
-        folder.pop_back();
-    return folder;
-}
-
 bool isLibraryFileName (std::string_view name)
 {
     constexpr std::string_view suffix = ".lib";
