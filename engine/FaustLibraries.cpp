@@ -1,17 +1,16 @@
 #include "FaustLibraries.h"
 
 #include "BinaryData.h"
+#include "FileWrites.h"
 #include "LibraryLoads.h"
 
 #include <atomic>
-#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
 #include <set>
 
-#include <fcntl.h>
 #include <pwd.h>
 #include <unistd.h>
 
@@ -70,23 +69,6 @@ bool holds (const fs::path& file, const std::string& text)
     return in && in.gcount() == static_cast<std::streamsize> (content.size()) && content == text;
 }
 
-bool writeAll (int fd, const std::string& text)
-{
-    const char* data = text.data();
-    size_t left = text.size();
-    while (left > 0)
-    {
-        const auto n = ::write (fd, data, left);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        data += n;
-        left -= static_cast<size_t> (n);
-    }
-    return true;
-}
-
 // Writes the text to a new file beside the target and renames it into place, so the target
 // is never seen half-written and a link in its place is replaced, not followed.
 bool replaceFile (const fs::path& target, const std::string& text)
@@ -101,16 +83,12 @@ bool replaceFile (const fs::path& target, const std::string& text)
                       / ("." + target.filename().string() + ".tmp-" + std::to_string (::getpid()) + "-"
                          + std::to_string (counter++));
 
-    const int fd = ::open (temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-    if (fd < 0)
+    if (writeNewFile (temp.c_str(), text.data(), text.size(), 0644) != NewFile::written)
         return false;
-
-    bool ok = writeAll (fd, text) && ::fsync (fd) == 0;
-    ok = ::close (fd) == 0 && ok;
-    ok = ok && ::rename (temp.c_str(), target.c_str()) == 0;
-    if (! ok)
-        ::unlink (temp.c_str());
-    return ok;
+    if (::rename (temp.c_str(), target.c_str()) == 0)
+        return true;
+    ::unlink (temp.c_str());
+    return false;
 }
 
 void installInto (const fs::path& product, LibraryInstall& install)

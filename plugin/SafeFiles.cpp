@@ -1,5 +1,7 @@
 #include "SafeFiles.h"
 
+#include "FileWrites.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
@@ -14,25 +16,6 @@ namespace
     const char* path (const juce::File& file)
     {
         return file.getFullPathName().toRawUTF8();
-    }
-
-    bool writeAll (int fd, const char* data, size_t size)
-    {
-        while (size > 0)
-        {
-            const auto written = ::write (fd, data, size);
-
-            if (written < 0 && errno == EINTR)
-                continue;
-
-            if (written <= 0)
-                return false;
-
-            data += written;
-            size -= (size_t) written;
-        }
-
-        return true;
     }
 
     void syncFolder (const juce::File& folder)
@@ -124,22 +107,17 @@ namespace SafeFiles
         {
             // Hidden, and without the extension of the files it becomes.
             const auto candidate = folder.getChildFile (".tonquill-" + randomSuffix() + ".tmp");
-            const int fd = ::open (path (candidate), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            const auto result = tonquill::writeNewFile (path (candidate), text.toRawUTF8(), text.getNumBytesAsUTF8(), 0666);
 
-            if (fd < 0)
+            if (result == tonquill::NewFile::exists)
+                continue;
+
+            if (result == tonquill::NewFile::written)
             {
-                if (errno == EEXIST)
-                    continue;
-
-                return;
+                temporary = candidate;
+                written = true;
             }
 
-            temporary = candidate;
-            const auto* utf8 = text.toRawUTF8();
-            bool ok = writeAll (fd, utf8, text.getNumBytesAsUTF8());
-            ok = ok && ::fsync (fd) == 0;
-            ok = (::close (fd) == 0) && ok;
-            written = ok;
             return;
         }
     }

@@ -1,5 +1,7 @@
 #include "UserFolders.h"
 
+#include "FileWrites.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <ctime>
@@ -88,25 +90,6 @@ namespace
         return text;
     }
 
-    bool writeAll (int fd, const char* data, size_t size)
-    {
-        while (size > 0)
-        {
-            const auto written = ::write (fd, data, size);
-
-            if (written < 0 && errno == EINTR)
-                continue;
-
-            if (written <= 0)
-                return false;
-
-            data += written;
-            size -= (size_t) written;
-        }
-
-        return true;
-    }
-
     // Copies a regular file for a move across file systems; the copy is
     // complete and synced, or removed.
     bool copyRegularFile (const juce::File& from, const juce::File& to)
@@ -140,7 +123,7 @@ namespace
             else if (got == 0)
                 break;
             else
-                ok = writeAll (out, buffer, (size_t) got);
+                ok = tonquill::writeAll (out, buffer, (size_t) got);
         }
 
         if (out >= 0)
@@ -214,7 +197,7 @@ namespace UserFolders
                 return false;
             }
 
-            bool ok = writeAll (fd, record.data(), record.size());
+            bool ok = tonquill::writeAll (fd, record.data(), record.size());
             ok = (::close (fd) == 0) && ok;
 
             if (ok && entryExists (target))
