@@ -1,5 +1,7 @@
 #include "AudioCapture.h"
 
+#include "Fft.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
@@ -120,48 +122,6 @@ double integratedLoudness (const std::vector<float>& left, const std::vector<flo
     if (count == 0)
         return -200.0;
     return loudness (sum / static_cast<double> (count));
-}
-
-// In-place iterative radix-2 FFT of kFftSize points.
-void fft (std::vector<double>& re, std::vector<double>& im)
-{
-    const int n = kFftSize;
-    for (int i = 1, j = 0; i < n; ++i)
-    {
-        int bit = n >> 1;
-        for (; (j & bit) != 0; bit >>= 1)
-            j ^= bit;
-        j ^= bit;
-        if (i < j)
-        {
-            std::swap (re[(std::size_t) i], re[(std::size_t) j]);
-            std::swap (im[(std::size_t) i], im[(std::size_t) j]);
-        }
-    }
-
-    for (int span = 2; span <= n; span <<= 1)
-    {
-        const int half = span / 2;
-        const auto angle = -2.0 * kPi / span;
-        const auto stepRe = std::cos (angle), stepIm = std::sin (angle);
-        for (int start = 0; start < n; start += span)
-        {
-            double wRe = 1.0, wIm = 0.0;
-            for (int j = 0; j < half; ++j)
-            {
-                const auto a = (std::size_t) (start + j), b = a + (std::size_t) half;
-                const auto tRe = wRe * re[b] - wIm * im[b];
-                const auto tIm = wRe * im[b] + wIm * re[b];
-                re[b] = re[a] - tRe;
-                im[b] = im[a] - tIm;
-                re[a] += tRe;
-                im[a] += tIm;
-                const auto nextRe = wRe * stepRe - wIm * stepIm;
-                wIm = wRe * stepIm + wIm * stepRe;
-                wRe = nextRe;
-            }
-        }
-    }
 }
 
 // Pearson correlation of the chroma, rotated to the tonic, with a key profile.
@@ -330,22 +290,20 @@ AudioProfile analyseAudio (const std::vector<float>& left, const std::vector<flo
     double chroma[12] = {};
     if (m >= (std::size_t) kFftSize)
     {
-        std::vector<double> window (kFftSize), re (kFftSize), im (kFftSize);
+        std::vector<double> window (kFftSize);
+        std::vector<std::complex<double>> bins (kFftSize);
         for (int k = 0; k < kFftSize; ++k)
             window[(std::size_t) k] = 0.5 - 0.5 * std::cos (2.0 * kPi * k / kFftSize);
 
         for (std::size_t start = 0; start + kFftSize <= m; start += kFftHop)
         {
             for (std::size_t k = 0; k < (std::size_t) kFftSize; ++k)
-            {
-                re[k] = 0.5 * static_cast<double> (activeL[start + k] + activeR[start + k]) * window[k];
-                im[k] = 0.0;
-            }
-            fft (re, im);
+                bins[k] = { 0.5 * static_cast<double> (activeL[start + k] + activeR[start + k]) * window[k], 0.0 };
+            fft (bins);
 
             for (int k = 1; k < kFftSize / 2; ++k)
             {
-                const auto x = re[(std::size_t) k], y = im[(std::size_t) k];
+                const auto x = bins[(std::size_t) k].real(), y = bins[(std::size_t) k].imag();
                 const auto p = std::isinf (x) || std::isinf (y) ? std::numeric_limits<double>::infinity()
                                                                 : x * x + y * y;
                 power[(std::size_t) k] += p;

@@ -90,45 +90,6 @@ void VisualTap::read (float* destination, int n) const
 }
 
 //==============================================================================
-void fft (std::vector<std::complex<float>>& data)
-{
-    const size_t n = data.size();
-    if (n < 2 || (n & (n - 1)) != 0)
-        return;
-
-    for (size_t i = 1, j = 0; i < n; ++i)
-    {
-        size_t bit = n >> 1;
-        for (; (j & bit) != 0; bit >>= 1)
-            j ^= bit;
-        j ^= bit;
-
-        if (i < j)
-            std::swap (data[i], data[j]);
-    }
-
-    for (size_t len = 2; len <= n; len <<= 1)
-    {
-        const double angle = -2.0 * 3.14159265358979323846 / (double) len;
-        const std::complex<float> step ((float) std::cos (angle), (float) std::sin (angle));
-        const size_t half = len / 2;
-
-        for (size_t s = 0; s < n; s += len)
-        {
-            std::complex<float> w (1.0f, 0.0f);
-            for (size_t k = 0; k < half; ++k)
-            {
-                const auto u = data[s + k];
-                const auto v = data[s + k + half] * w;
-                data[s + k] = u + v;
-                data[s + k + half] = u - v;
-                w = w * step;
-            }
-        }
-    }
-}
-
-//==============================================================================
 VisualAnalyser::VisualAnalyser()
     : input ((size_t) windowSize, 0.0f),
       window ((size_t) windowSize, 0.0f),

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Fft.h"
 #include "RealtimeSafe.h"
 
 #include <array>
@@ -42,10 +43,6 @@ public:
 private:
     std::array<std::atomic<float>, ringSize> ring;
 };
-
-// In-place forward transform (iterative radix-2). Lengths below 2, and
-// lengths that are not a power of two, are left alone.
-void fft (std::vector<std::complex<float>>& data);
 
 // Turns the latest tap samples into smoothed, normalised values for the
 // background. Message thread only.
