@@ -5,13 +5,7 @@ dofile (arg[1])
 local dir, name, plugin_name, param_label = arg[2], arg[3], arg[4], arg[5]
 local param_value, export = tonumber (arg[6]), arg[7] == "1"
 
-soak_step ("engine")
-soak_start_engine ()
-
-soak_step ("load")
-soak_check (load_session (dir, name) ~= nil, "cannot load session")
-local track = Session:route_by_name ("Audio 1"):to_track ()
-soak_check (not track:isnil (), "track missing")
+local track = soak_load_track (dir, name)
 local length = soak_region_length (track)
 soak_check (length ~= nil, "region missing")
 
@@ -34,11 +28,5 @@ end
 soak_bounce (track, length, "create")
 if export then soak_export (dir .. "/soak-export", "create", length) end
 
-soak_step ("save")
-soak_check (Session:save_state ("", false, false, false, false, false) == 0, "save failed")
-
-soak_step ("close")
-close_session ()
-print ("SOAK done")
-io.stdout:flush ()
-quit ()
+soak_save ()
+soak_finish ()

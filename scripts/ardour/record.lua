@@ -37,11 +37,5 @@ local length = soak_region_length (track)
 soak_check (length ~= nil, "recording made no region")
 soak_check (length > rate // 2, "recorded region too short: " .. tostring (length))
 
-soak_step ("save")
-soak_check (Session:save_state ("", false, false, false, false, false) == 0, "save failed")
-
-soak_step ("close")
-close_session ()
-print ("SOAK done")
-io.stdout:flush ()
-quit ()
+soak_save ()
+soak_finish ()

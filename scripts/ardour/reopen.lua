@@ -4,14 +4,7 @@ dofile (arg[1])
 local dir, name, plugin_name, param_label = arg[2], arg[3], arg[4], arg[5]
 local param_value, export = tonumber (arg[6]), arg[7] == "1"
 
-soak_step ("engine")
-soak_start_engine ()
-
-soak_step ("load")
-soak_check (load_session (dir, name) ~= nil, "cannot load session")
-local track = Session:route_by_name ("Audio 1")
-soak_check (not track:isnil (), "track missing")
-track = track:to_track ()
+local track = soak_load_track (dir, name)
 local length = nil
 for r in track:playlist ():region_list ():iter () do
   if r:position ():samples () == 0 and (length == nil or r:length ():samples () > length) then length = r:length ():samples () end
@@ -34,8 +27,4 @@ end
 soak_bounce (track, length, "reopen")
 if export then soak_export (dir .. "/soak-export", "reopen", length) end
 
-soak_step ("close")
-close_session ()
-print ("SOAK done")
-io.stdout:flush ()
-quit ()
+soak_finish ()

@@ -22,6 +22,34 @@ function soak_start_engine ()
   soak_check (AudioEngine:set_device_name ("Sine Wave") == 0, "cannot select the dummy sine input")
 end
 
+-- Starts the engine, loads the session and returns its track "Audio 1".
+function soak_load_track (dir, name)
+  soak_step ("engine")
+  soak_start_engine ()
+
+  soak_step ("load")
+  soak_check (load_session (dir, name) ~= nil, "cannot load session")
+  local route = Session:route_by_name ("Audio 1")
+  soak_check (not route:isnil (), "track missing")
+  local track = route:to_track ()
+  soak_check (not track:isnil (), "track missing")
+  return track
+end
+
+function soak_save ()
+  soak_step ("save")
+  soak_check (Session:save_state ("", false, false, false, false, false) == 0, "save failed")
+end
+
+-- Closes the session and ends a good run.
+function soak_finish ()
+  soak_step ("close")
+  close_session ()
+  print ("SOAK done")
+  io.stdout:flush ()
+  quit ()
+end
+
 -- The first plug-in insert on the route whose plug-in is called name, or nil.
 function soak_find_plugin (route, name)
   local i = 0
