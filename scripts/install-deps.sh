@@ -3,9 +3,6 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-SUDO=""
-if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
-
 PACKAGES=(
   build-essential cmake pkg-config git ccache patch
   juce-modules-source
@@ -17,20 +14,14 @@ PACKAGES=(
   fonts-lato fonts-urw-base35 fonts-dejavu-core fonts-liberation2 fonts-noto-core
 )
 
-missing=()
+wanted=()
 for p in "${PACKAGES[@]}"; do
   if [ "$p" = nodejs ] || [ "$p" = npm ]; then
     command -v node >/dev/null && command -v npm >/dev/null && continue
   fi
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+  wanted+=("$p")
 done
-
-if [ ${#missing[@]} -gt 0 ]; then
-  echo "Installing: ${missing[*]}"
-  export DEBIAN_FRONTEND=noninteractive
-  $SUDO apt-get update -qq
-  $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
-fi
+scripts/install-packages.sh "${wanted[@]}"
 
 # The Faust release library texts, pinned by the lock file.
 if [ ! -f cmake/faustwasm/node_modules/@grame/faustwasm/libfaust-wasm/libfaust-wasm.data ]; then
