@@ -1,13 +1,16 @@
 -- One session with the plug-in: open a copy of the template, add the plug-in on the track with
 -- audio on it, set a parameter, render through it (and optionally export), save, close.
--- Arguments: lib session_dir session_name plugin_name param_label param_value export(0/1)
+-- With check_tail > 0, the render also covers that many seconds after the region and must be the
+-- dry sound, unchanged, followed by silence (the plug-in has no effect yet).
+-- Arguments: lib session_dir session_name plugin_name param_label param_value export(0/1) check_tail
 dofile (arg[1])
 local dir, name, plugin_name, param_label = arg[2], arg[3], arg[4], arg[5]
-local param_value, export = tonumber (arg[6]), arg[7] == "1"
+local param_value, export, check_tail = tonumber (arg[6]), arg[7] == "1", tonumber (arg[8] or "0")
 
 local track = soak_load_track (dir, name)
-local length = soak_region_length (track)
-soak_check (length ~= nil, "region missing")
+local region = soak_track_region (track)
+soak_check (region ~= nil, "region missing")
+local length = region:length ():samples ()
 
 soak_step ("add-plugin")
 local proc = ARDOUR.LuaAPI.new_plugin (Session, plugin_name, ARDOUR.PluginType.VST3, "")
@@ -25,8 +28,13 @@ if param_label ~= "" then
   soak_check (math.abs (got - param_value) < 1e-3, "parameter reads back " .. tostring (got))
 end
 
-soak_bounce (track, length, "create")
+if check_tail > 0 then
+  soak_check_effect (track, region, { kind = "none" }, check_tail, "create")
+else
+  soak_bounce (track, length, "create")
+end
 if export then soak_export (dir .. "/soak-export", "create", length) end
 
 soak_save ()
+track, region, proc = nil, nil, nil
 soak_finish ()

@@ -38,4 +38,5 @@ soak_check (length ~= nil, "recording made no region")
 soak_check (length > rate // 2, "recorded region too short: " .. tostring (length))
 
 soak_save ()
+track = nil
 soak_finish ()

@@ -1,15 +1,25 @@
 -- Reopens a session saved by create.lua: the plug-in must be there with its parameter, and must render sound.
+-- With an effect file (see effects/), the saved state must hold that effect before the session opens,
+-- the render must show the effect playing, and after a save the session file must still hold it.
 -- Arguments: lib session_dir session_name plugin_name param_label param_value export(0/1)
+--            [effect_file check_tail save(0/1) saved_before(0/1)]
 dofile (arg[1])
 local dir, name, plugin_name, param_label = arg[2], arg[3], arg[4], arg[5]
 local param_value, export = tonumber (arg[6]), arg[7] == "1"
+local effect = (arg[8] or "") ~= "" and dofile (arg[8]) or nil
+local check_tail, save, saved_before = tonumber (arg[9] or "0"), arg[10] == "1", arg[11] == "1"
+local path = dir .. "/" .. name .. ".ardour"
+
+if effect then
+  soak_step ("read-state")
+  -- The first reopen finds the injected state, later ones the state the plug-in saved.
+  soak_check_plugin_state (path, plugin_name, effect, "before opening", not saved_before)
+end
 
 local track = soak_load_track (dir, name)
-local length = nil
-for r in track:playlist ():region_list ():iter () do
-  if r:position ():samples () == 0 and (length == nil or r:length ():samples () > length) then length = r:length ():samples () end
-end
-soak_check (length ~= nil, "region missing")
+local region = soak_track_region (track)
+soak_check (region ~= nil, "region missing")
+local length = region:length ():samples ()
 
 soak_step ("find-plugin")
 local proc = soak_find_plugin (track, plugin_name)
@@ -24,7 +34,17 @@ if param_label ~= "" then
   soak_check (math.abs (got - param_value) < 1e-3, "parameter came back as " .. tostring (got))
 end
 
-soak_bounce (track, length, "reopen")
+if effect then
+  soak_check_effect (track, region, effect.check, check_tail, "reopen")
+else
+  soak_bounce (track, length, "reopen")
+end
 if export then soak_export (dir .. "/soak-export", "reopen", length) end
 
+if save then
+  soak_save ()
+  if effect then soak_check_plugin_state (path, plugin_name, effect, "after saving", false) end
+end
+
+track, region, proc = nil, nil, nil
 soak_finish ()

@@ -3,9 +3,14 @@
 # is made first; then N sessions, one process each: open a copy of it, add the plug-in on the track,
 # set a parameter, render the track through the plug-in into files (Ardour's bounce), save, close;
 # optionally a second process per session reopens it, checks the plug-in and its parameter, renders.
+# With an effect (-e), the first render must leave the sound unchanged; then the effect is written into
+# the plug-in's state in the saved session file, and two processes in turn reopen the session, check the
+# state in the file, render (the effect must be heard), save, and check the file still holds the effect.
 # Reports crashes (signal), time-outs and failed checks per run and in a summary; exits 1 on any.
 # Ardour 7.3's own export (-E) and its recording are not used per run: both corrupt its heap or
-# crash now and then with no plug-in loaded at all.
+# crash now and then with no plug-in loaded at all. The scripts drop their references to the session's
+# objects before closing it: freed when the process ends, after the engine, they crash the host (every
+# time under MALLOC_PERTURB_).
 set -euo pipefail
 
 usage() {
@@ -19,16 +24,21 @@ Usage: scripts/ardour/soak.sh [options] path/to/Plugin.vst3
   -P LABEL      parameter to set (default: first input parameter other than Bypass; "" for none)
   -v VALUE      value to set it to (default 0.25)
   -s SECONDS    seconds of audio recorded onto the template's track (default 1)
+  -e EFFECTS    put an effect into the saved state and check it plays after two reopens (implies -r):
+                gain, reverb, heavy, unbuildable (scripts/ardour/effects/NAME.lua) or a path to such a file; a
+                comma-separated list takes them in turn, one per session
+  -T SECONDS    seconds rendered after the region to check an effect's tail (default 1.5)
   -E            also run Ardour's own export in each process (crashes Ardour 7.3 by itself)
   -c            allow core dumps; a crashed run's core is kept in the work folder
   -k            keep the work folder (default: removed unless -c kept a core)
 Environment variables are passed on to the host (e.g. MALLOC_CHECK_=3, LD_PRELOAD=...).
-Needs Ardour 7: scripts/install-ardour.sh
+Needs Ardour 7 (scripts/install-ardour.sh); exits 77 without it.
 USAGE
 }
 
 RUNS=100 REOPEN=0 JOBS=1 TIME_LIMIT=120 PLUGIN="" PARAM="*" VALUE=0.25 SECONDS_REC=1 CORES=0 KEEP=0 EXPORT=0
-while getopts ":n:rj:t:p:P:v:s:cEkh" opt; do
+EFFECT="" TAIL=1.5
+while getopts ":n:rj:t:p:P:v:s:e:T:cEkh" opt; do
   case $opt in
     n) RUNS=$OPTARG ;;
     r) REOPEN=1 ;;
@@ -38,6 +48,8 @@ while getopts ":n:rj:t:p:P:v:s:cEkh" opt; do
     P) PARAM=$OPTARG ;;
     v) VALUE=$OPTARG ;;
     s) SECONDS_REC=$OPTARG ;;
+    e) EFFECT=$OPTARG REOPEN=1 ;;
+    T) TAIL=$OPTARG ;;
     c) CORES=1 ;;
     E) EXPORT=1 ;;
     k) KEEP=1 ;;
@@ -50,17 +62,25 @@ shift $((OPTIND - 1))
 
 BUNDLE=$(realpath -e "${1%/}") || { echo "no bundle at $1" >&2; exit 2; }
 [ -d "$BUNDLE/Contents/x86_64-linux" ] || { echo "$BUNDLE is not a Linux VST3 bundle" >&2; exit 2; }
-[[ $RUNS =~ ^[0-9]+$ && $JOBS =~ ^[1-9][0-9]*$ && $TIME_LIMIT =~ ^[1-9][0-9]*$ ]] || { usage >&2; exit 2; }
+[[ $RUNS =~ ^[0-9]+$ && $JOBS =~ ^[1-9][0-9]*$ && $TIME_LIMIT =~ ^[1-9][0-9]*$ && $TAIL =~ ^[0-9]+(\.[0-9]+)?$ ]] \
+  || { usage >&2; exit 2; }
 BUNDLE_NAME=$(basename "$BUNDLE")
 [ -n "$PLUGIN" ] || PLUGIN=${BUNDLE_NAME%.vst3}
 
 LUA_HOST=/usr/bin/ardour7-lua
 SCANNER=/usr/lib/ardour7/ardour-vst3-scanner
 for f in "$LUA_HOST" "$SCANNER"; do
-  [ -x "$f" ] || { echo "missing $f: run scripts/install-ardour.sh" >&2; exit 2; }
+  [ -x "$f" ] || { echo "SKIP: Ardour 7 is not installed (no $f); scripts/install-ardour.sh installs it"; exit 77; }
 done
 
 HERE=$(cd "$(dirname "$0")" && pwd)
+EFFECT_FILES=()
+IFS=, read -r -a effect_names <<<"$EFFECT"
+for e in "${effect_names[@]}"; do
+  if [ -f "$e" ]; then f=$(realpath "$e"); else f=$HERE/effects/$e.lua; fi
+  [ -f "$f" ] || { echo "no effect '$e' (have: $(cd "$HERE/effects" && ls | sed 's/\.lua$//' | xargs))" >&2; exit 2; }
+  EFFECT_FILES+=("$f")
+done
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/tonquill-soak.XXXXXX")
 cleanup() {
   local pids
@@ -77,7 +97,11 @@ trap 'exit 130' INT TERM
 # The host must see only this private home: no user folders, caches or configuration.
 unset XDG_CONFIG_HOME XDG_CACHE_HOME XDG_DATA_HOME XDG_STATE_HOME VST3_PATH
 mkdir -p "$WORK/scripts"
-cp "$HERE"/soak-lib.lua "$HERE"/record.lua "$HERE"/create.lua "$HERE"/reopen.lua "$WORK/scripts/"
+cp "$HERE"/soak-lib.lua "$HERE"/record.lua "$HERE"/create.lua "$HERE"/reopen.lua "$HERE"/inject.lua "$WORK/scripts/"
+for k in "${!EFFECT_FILES[@]}"; do
+  cp "${EFFECT_FILES[$k]}" "$WORK/scripts/effect$k.lua"
+  EFFECT_FILES[$k]=$WORK/scripts/effect$k.lua
+done
 
 # A private home with the bundle in ~/.vst3, scanned. The host reads only the scanner's cache (keyed by
 # the module's path) and ignores it unless it is newer, in whole seconds, than the module.
@@ -96,10 +120,11 @@ fi
 
 signame() { kill -l "$1" 2>/dev/null || echo "signal $1"; }
 
-# One host process in $rundir (home and session inside). Prints "STATUS SECONDS DETAIL" into $result.
+# One host process running $script in $rundir (home and session inside), logged in $rundir/$phase.log.
+# Prints "STATUS SECONDS DETAIL" into $rundir/$phase.result.
 host_process() {
-  local rundir=$1 result=$2 script=$3; shift 3
-  local log=$rundir/$script.log start end rc status detail
+  local rundir=$1 phase=$2 script=$3; shift 3
+  local log=$rundir/$phase.log result=$rundir/$phase.result start end rc status detail
   start=$(date +%s.%N)
   set +e
   # The outer braces keep the shell's own "Aborted" notice out of the report.
@@ -121,33 +146,46 @@ host_process() {
   elif [ $rc -gt 128 ]; then
     status=CRASH detail="$(signame $((rc - 128))) after step ${step:-none}"
   elif grep -q '^SOAK done' "$log" && [ $rc -eq 0 ]; then
-    status=ok detail=$(grep -o '^SOAK levels .*' "$log" | tail -n 1 | cut -d' ' -f3- || true)
+    status=ok detail=$(grep -o '^SOAK levels .*' "$log" | cut -d' ' -f3- | paste -sd' ' || true)
   else
     status=FAIL detail="exit $rc: $(grep -o -m1 '^SOAK fail .*\|^Error: .*' "$log" | head -n 1)"
   fi
   printf '%s %s %s\n' "$status" "$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.1f", b - a }')" "$detail" >"$result"
 }
 
+PHASES=(create inject reopen reopen2)
+
+# True when the phase of the run in $1 ended well.
+went_well() { grep -q '^ok ' "$1/$2.result" 2>/dev/null; }
+
 one_run() {
-  local i=$1 rundir=$WORK/run$1
+  local i=$1 rundir=$WORK/run$1 effect=""
+  [ ${#EFFECT_FILES[@]} -eq 0 ] || effect=${EFFECT_FILES[$(((i - 1) % ${#EFFECT_FILES[@]}))]}
   mkdir -p "$rundir"
   if ! prepare_home "$rundir/home"; then
     echo "SCAN 0 $(tail -n 1 "$rundir/home/scan.log")" >"$rundir/create.result"
+  elif [ -z "$effect" ]; then
+    cp -a "$WORK/template/session" "$rundir/session"
+    host_process "$rundir" create create "$PLUGIN" "$PARAM" "$VALUE" "$EXPORT"
+    if [ $REOPEN -eq 1 ] && went_well "$rundir" create; then
+      host_process "$rundir" reopen reopen "$PLUGIN" "$PARAM" "$VALUE" "$EXPORT"
+    fi
   else
     cp -a "$WORK/template/session" "$rundir/session"
-    host_process "$rundir" "$rundir/create.result" create "$PLUGIN" "$PARAM" "$VALUE" "$EXPORT"
-  fi
-  if [ $REOPEN -eq 1 ] && [ "$(cut -d' ' -f1 "$rundir/create.result")" = ok ]; then
-    host_process "$rundir" "$rundir/reopen.result" reopen "$PLUGIN" "$PARAM" "$VALUE" "$EXPORT"
+    host_process "$rundir" create create "$PLUGIN" "$PARAM" "$VALUE" "$EXPORT" "$TAIL"
+    went_well "$rundir" create && host_process "$rundir" inject inject "$PLUGIN" "$effect"
+    went_well "$rundir" inject && host_process "$rundir" reopen reopen "$PLUGIN" "$PARAM" "$VALUE" "$EXPORT" "$effect" "$TAIL" 1 0
+    went_well "$rundir" reopen && host_process "$rundir" reopen2 reopen "$PLUGIN" "$PARAM" "$VALUE" "$EXPORT" "$effect" "$TAIL" 1 1
   fi
   local line="run $(printf '%3d' "$i")"
-  for phase in create reopen; do
+  [ -z "$effect" ] || line+=" ${effect_names[$(((i - 1) % ${#effect_names[@]}))]##*/}"
+  for phase in "${PHASES[@]}"; do
     [ -f "$rundir/$phase.result" ] || continue
     read -r status secs detail <"$rundir/$phase.result"
     line+=$(printf '  %s %-7s %5ss %s' "$phase" "$status" "$secs" "$detail")
   done
   echo "$line" | tee "$rundir/line"
-  for phase in create reopen; do
+  for phase in "${PHASES[@]}"; do
     if [ -f "$rundir/$phase.result" ] && ! grep -q '^ok ' "$rundir/$phase.result"; then
       tail -n 15 "$rundir/$phase.log" | sed 's/^/    | /'
     fi
@@ -161,15 +199,17 @@ one_run() {
 made=0
 for attempt in 1 2 3; do
   rm -rf "$WORK/template"; mkdir -p "$WORK/template/home"
-  host_process "$WORK/template" "$WORK/template/result" record "$SECONDS_REC"
-  if grep -q '^ok ' "$WORK/template/result"; then made=1; break; fi
+  host_process "$WORK/template" record record "$SECONDS_REC"
+  if went_well "$WORK/template" record; then made=1; break; fi
 done
 if [ $made -eq 0 ]; then
-  echo "Cannot make the template session: $(cat "$WORK/template/result")" >&2
+  echo "Cannot make the template session: $(cat "$WORK/template/record.result")" >&2
   tail -n 20 "$WORK/template/record.log" >&2; exit 1
 fi
 
-echo "Soak: $RUNS sessions of '$PLUGIN' ($BUNDLE)$([ $REOPEN -eq 1 ] && echo ', each reopened'), $JOBS at once"
+what=""
+if [ -n "$EFFECT" ]; then what=", playing effect '$EFFECT' after two reopens"; elif [ $REOPEN -eq 1 ]; then what=", each reopened"; fi
+echo "Soak: $RUNS sessions of '$PLUGIN' ($BUNDLE)$what, $JOBS at once"
 for ((i = 1; i <= RUNS; i++)); do
   while [ "$(jobs -pr | wc -l)" -ge "$JOBS" ]; do wait -n || true; done
   one_run "$i" &
@@ -188,8 +228,7 @@ summary() {
     }' $files
 }
 echo "Summary:"
-summary create
-summary reopen
+for phase in "${PHASES[@]}"; do summary "$phase"; done
 bad=$(cat "$WORK"/run*/*.result | grep -vc '^ok ' || true)
 if [ "$bad" -gt 0 ]; then
   echo "Not clean: $bad failed process(es):"
