@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Installs Ardour 7 from apt for the headless host soak (opt-in; not part of install-deps.sh).
+# Installs Ardour 7 and gdb from apt for the headless host soak (install-deps.sh installs Ardour alone).
 set -euo pipefail
 
 "$(dirname "$0")/install-packages.sh" ardour gdb

@@ -12,6 +12,7 @@ PACKAGES=(
   clang-22 libclang-rt-22-dev
   xvfb xauth imagemagick xdotool xclip libgl1-mesa-dri libglx-mesa0
   fonts-lato fonts-urw-base35 fonts-dejavu-core fonts-liberation2 fonts-noto-core
+  ardour
 )
 
 wanted=()
