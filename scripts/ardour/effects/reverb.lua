@@ -4,7 +4,7 @@ return {
   effectName = "Freeverb Room",
   request = "a small room reverb",
   source = [[import("stdfaust.lib");
-wet = re.stereo_freeverb(0.85, 0.5, 0.3, 23) : *(0.06), *(0.06);
+wet = re.stereo_freeverb(0.9, 0.5, 0.3, 23) : *(0.06), *(0.06);
 process = _, _ <: (*(0.7), *(0.7)), wet :> _, _;
 ]],
   check = { kind = "tail" },
