@@ -8,6 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <system_error>
 #include <vector>
 
 namespace processorhost
@@ -17,10 +20,31 @@ namespace processorhost
 // Must run before the first instance of the process is made.
 inline void usePrivateFolders()
 {
-    static const juce::File folder = []
+    // mkdtemp: test processes run side by side and must not share or delete each other's folder.
+    struct PrivateFolder
     {
-        auto f = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                     .getNonexistentChildFile ("tonquill-host-test", "", false);
+        PrivateFolder()
+        {
+            auto pattern = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                               .getChildFile ("tonquill-host-test-XXXXXX").getFullPathName().toStdString();
+            if (::mkdtemp (pattern.data()) != nullptr)
+                path = pattern;
+        }
+
+        ~PrivateFolder()
+        {
+            std::error_code ignored;
+            if (! path.empty())
+                std::filesystem::remove_all (path, ignored);
+        }
+
+        std::string path;
+    };
+
+    static const PrivateFolder folder;
+    static const bool ready = []
+    {
+        const juce::File f (folder.path);
 
         for (auto* name : { "config", "presets", "settings" })
             f.getChildFile (name).createDirectory();
@@ -28,10 +52,10 @@ inline void usePrivateFolders()
         ::setenv ("XDG_CONFIG_HOME", f.getChildFile ("config").getFullPathName().toRawUTF8(), 1);
         ::setenv ("TONQUILL_PRESET_DIR", f.getChildFile ("presets").getFullPathName().toRawUTF8(), 1);
         ::setenv ("TONQUILL_SETTINGS_DIR", f.getChildFile ("settings").getFullPathName().toRawUTF8(), 1);
-        return f;
+        return true;
     }();
 
-    juce::ignoreUnused (folder);
+    juce::ignoreUnused (ready);
 }
 
 // Effects that multiply both channels by a constant.

@@ -113,8 +113,7 @@ private:
     }
 
     Environment()
-        : folder (juce::File::getSpecialLocation (juce::File::tempDirectory)
-                      .getNonexistentChildFile ("tonquill-processor-test", "", false))
+        : folder (privateTempFolder())
     {
         folder.getChildFile ("config").createDirectory();
         folder.getChildFile ("presets").createDirectory();
@@ -125,6 +124,14 @@ private:
 
         initialiser = std::make_unique<juce::ScopedJuceInitialiser_GUI>();
         messageThread = std::make_unique<MessageThread>();
+    }
+
+    // mkdtemp: test processes run side by side and must not share or delete each other's folder.
+    static juce::File privateTempFolder()
+    {
+        auto pattern = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                           .getChildFile ("tonquill-processor-test-XXXXXX").getFullPathName().toStdString();
+        return ::mkdtemp (pattern.data()) != nullptr ? juce::File (pattern) : juce::File();
     }
 
     std::unique_ptr<juce::ScopedJuceInitialiser_GUI> initialiser;
