@@ -5,6 +5,7 @@
 #include <atomic>
 #include <csetjmp>
 #include <cstdint>
+#include <utility>
 #include <pthread.h>
 #include <signal.h>
 
@@ -27,14 +28,7 @@ namespace tonquill
 // SIGFPE goes on to the handler that was there before. Traps are kept in a small fixed table
 // rather than in thread-local storage, which a signal handler cannot use safely and which, in
 // its initial-exec form, can keep a plug-in from loading. Traps on one thread may be nested:
-// the one armed last catches.
-//
-//     sigjmp_buf exit;
-//     if (sigsetjmp (exit, ArithmeticTrap::savesSignalMask) != 0)
-//         ... jumped back: the effect divided by zero; disarm ...
-//     trap->arm (&exit);
-//     ... the effect's code ...
-//     trap->disarm();
+// the one armed last catches. run() and runClaimed() arm a trap around a piece of code.
 class ArithmeticTrap
 {
 public:
@@ -61,6 +55,44 @@ public:
 
     void arm (sigjmp_buf* exit) TONQUILL_NONBLOCKING;
     void disarm() TONQUILL_NONBLOCKING;
+
+    // Runs code with integer-division traps caught on the calling thread, which must own the
+    // trap: false when one jumped out of the code, leaving its work half-done. With a null trap
+    // the code runs unguarded. No lock, allocation or system call of its own.
+    template <typename Code>
+    __attribute__ ((noinline)) static bool run (ArithmeticTrap* trap, Code&& code)
+    {
+        if (trap == nullptr)
+        {
+            code();
+            return true;
+        }
+
+        sigjmp_buf exit;
+        if (sigsetjmp (exit, savesSignalMask) != 0)
+        {
+            trap->disarm();
+            return false;
+        }
+
+        trap->arm (&exit);
+        code();
+        trap->disarm();
+        return true;
+    }
+
+    // The same with a trap claimed for the call and given back after it; installs the handler
+    // first, so not for the audio thread.
+    template <typename Code>
+    static bool runClaimed (Code&& code)
+    {
+        install();
+        ArithmeticTrap* const trap = claim();
+        const bool finished = run (trap, std::forward<Code> (code));
+        if (trap != nullptr)
+            trap->release();
+        return finished;
+    }
 
     ArithmeticTrap() = default;
     ArithmeticTrap (const ArithmeticTrap&) = delete;

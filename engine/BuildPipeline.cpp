@@ -10,7 +10,6 @@
 #include <cstdint>
 #include <random>
 
-#include <csetjmp>
 
 namespace tonquill
 {
@@ -302,27 +301,9 @@ void testDefaults (EffectInstance& instance, double sampleRate, bool checkCpu, T
 
 // The test's processing with arithmetic traps caught; false when it jumped out of the effect.
 // phase is -1 while the default settings play, else the extreme run.
-__attribute__ ((noinline)) bool playTrapped (EffectInstance& instance, double sampleRate, bool checkCpu, TestReport& report, volatile int& phase)
+bool playTrapped (EffectInstance& instance, double sampleRate, bool checkCpu, TestReport& report, volatile int& phase)
 {
-    ArithmeticTrap::install();
-    ArithmeticTrap* volatile trap = ArithmeticTrap::claim();
-    sigjmp_buf jump;
-    if (sigsetjmp (jump, ArithmeticTrap::savesSignalMask) != 0)
-    {
-        trap->disarm();
-        trap->release();
-        return false;
-    }
-
-    if (trap != nullptr)
-        trap->arm (&jump);
-    testDefaults (instance, sampleRate, checkCpu, report, phase);
-    if (trap != nullptr)
-    {
-        trap->disarm();
-        trap->release();
-    }
-    return true;
+    return ArithmeticTrap::runClaimed ([&] { testDefaults (instance, sampleRate, checkCpu, report, phase); });
 }
 
 std::string joinedLines (const std::vector<std::string>& lines)

@@ -10,7 +10,6 @@
 #include <charconv>
 #include <climits>
 #include <cmath>
-#include <csetjmp>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -100,46 +99,23 @@ int sampleRateAsInt (double sampleRate)
 
 // The dsp's init with integer-division traps caught: false when one jumped out of it. Without
 // a free trap the init runs unguarded.
-__attribute__ ((noinline)) bool initTrapped (::dsp& dsp, int sampleRate)
+bool initTrapped (::dsp& dsp, int sampleRate)
 {
-    ArithmeticTrap::install();
-    ArithmeticTrap* const trap = ArithmeticTrap::claim();
-    sigjmp_buf exit;
-    if (sigsetjmp (exit, ArithmeticTrap::savesSignalMask) != 0)
-    {
-        trap->disarm();
-        trap->release();
-        return false;
-    }
-
-    if (trap != nullptr)
-        trap->arm (&exit);
-    dsp.init (sampleRate);
-    if (trap != nullptr)
-    {
-        trap->disarm();
-        trap->release();
-    }
-    return true;
+    return ArithmeticTrap::runClaimed ([&] { dsp.init (sampleRate); });
 }
 
-void barShape (int timeSigNum, int timeSigDen, double& barLength)
+// Quarter notes in a bar; a numerator or denominator below 2 counts as 1.
+double barLength (int timeSigNum, int timeSigDen)
 {
     const int n = timeSigNum < 2 ? 1 : timeSigNum;
     const int d = timeSigDen < 2 ? 1 : timeSigDen;
-    barLength = 4.0 * n / d;
+    return 4.0 * n / d;
 }
 
 class ParamCollector : public ::UI
 {
 public:
-    struct HostInputZone
-    {
-        EffectInstance::HostInput kind = EffectInstance::HostInput::Bpm;
-        float* zone = nullptr;
-        float min = 0.0f;
-        float max = 0.0f;
-    };
+    using HostInputZone = EffectInstance::HostZone;
 
     struct Declaration
     {
@@ -425,19 +401,18 @@ HostState HostState::advancedBy (int samples, double sampleRate) const
     HostState next = *this;
     next.ppq += samples * bpm / (std::max (sampleRate, 1.0) * 60.0);
 
-    double barLength = 4.0;
-    barShape (timeSigNum, timeSigDen, barLength);
+    const double bar = barLength (timeSigNum, timeSigDen);
 
     // Whole bars at once for a long way, so a far position cannot stall the audio thread.
     const double gap = next.ppq - next.barStartPpq;
-    if (std::isfinite (gap) && gap >= barLength)
+    if (std::isfinite (gap) && gap >= bar)
     {
-        const double bars = std::floor (gap / barLength);
+        const double bars = std::floor (gap / bar);
         if (bars > 2.0)
-            next.barStartPpq += (bars - 1.0) * barLength;
+            next.barStartPpq += (bars - 1.0) * bar;
 
-        for (int i = 0; i < 4 && next.ppq - next.barStartPpq >= barLength; ++i)
-            next.barStartPpq += barLength;
+        for (int i = 0; i < 4 && next.ppq - next.barStartPpq >= bar; ++i)
+            next.barStartPpq += bar;
     }
 
     return next;
@@ -451,8 +426,7 @@ EffectInstance::EffectInstance (std::shared_ptr<const CompiledEffect> effect_, :
 
     params = std::move (collector.params);
     zones = std::move (collector.zones);
-    for (const auto& h : collector.hostInputs)
-        hostZones.push_back ({ h.kind, h.zone, h.min, h.max });
+    hostZones = std::move (collector.hostInputs);
     needsSoundfile = collector.soundfile;
 }
 
@@ -477,8 +451,7 @@ void EffectInstance::setNormalised (size_t index, float value)
 
 void EffectInstance::setHost (const HostState& host)
 {
-    double barLength = 4.0;
-    barShape (host.timeSigNum, host.timeSigDen, barLength);
+    const double bar = barLength (host.timeSigNum, host.timeSigDen);
 
     for (const auto& h : hostZones)
     {
@@ -487,8 +460,8 @@ void EffectInstance::setHost (const HostState& host)
         {
             case HostInput::Bpm: value = host.bpm; break;
             case HostInput::Beat: value = host.ppq - 48.0 * std::floor (host.ppq / 48.0); break;
-            case HostInput::BarBeat: value = std::fmod (std::max (host.ppq - host.barStartPpq, 0.0), barLength); break;
-            case HostInput::BarLength: value = barLength; break;
+            case HostInput::BarBeat: value = std::fmod (std::max (host.ppq - host.barStartPpq, 0.0), bar); break;
+            case HostInput::BarLength: value = bar; break;
             case HostInput::Playing: value = host.playing ? 1.0 : 0.0; break;
             default: value = 0.0; break;
         }

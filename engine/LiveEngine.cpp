@@ -332,29 +332,15 @@ void LiveEngine::render (Slot* slot, float* inLeft, float* inRight, float* outLe
 // computed again, only deleted later on the message thread. The dsp is called directly so that
 // no function marked real-time is left without returning (the real-time sanitizer counts them).
 // Without a free trap the effect runs unguarded.
-__attribute__ ((noinline)) bool LiveEngine::computeTrapped (EffectInstance& instance, float** inputs, float** outputs, int n)
+bool LiveEngine::computeTrapped (EffectInstance& instance, float** inputs, float** outputs, int n)
 {
     if (trap == nullptr)
         trap = ArithmeticTrap::claim();
 
-    if (trap == nullptr)
-    {
-        instance.dsp->compute (n, inputs, outputs);
-        return true;
-    }
+    if (trap != nullptr)
+        trap->follow();
 
-    trap->follow();
-    sigjmp_buf exit;
-    if (sigsetjmp (exit, ArithmeticTrap::savesSignalMask) != 0)
-    {
-        trap->disarm();
-        return false;
-    }
-
-    trap->arm (&exit);
-    instance.dsp->compute (n, inputs, outputs);
-    trap->disarm();
-    return true;
+    return ArithmeticTrap::run (trap, [&] { instance.dsp->compute (n, inputs, outputs); });
 }
 
 } // namespace tonquill
