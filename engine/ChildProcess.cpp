@@ -1,5 +1,7 @@
 #include "ChildProcess.h"
 
+#include "FileWrites.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -279,27 +281,12 @@ PrivateTextFile::PrivateTextFile (const std::string& fileName, const std::string
     folder = pattern;
 
     const std::string filePath = folder + "/" + fileName;
-    Fd file (::open (filePath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600));
-    if (file.fd < 0)
+    const int fd = ::open (filePath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0)
         return;
 
-    size_t written = 0;
-    while (written < text.size())
-    {
-        const ssize_t n = ::write (file.fd, text.data() + written, text.size() - written);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-        {
-            ::unlink (filePath.c_str());
-            return;
-        }
-        written += static_cast<size_t> (n);
-    }
-
-    const int closed = ::close (file.fd);
-    file.fd = -1;
-    if (closed != 0)
+    const bool written = writeAll (fd, text.data(), text.size());
+    if (::close (fd) != 0 || ! written)
     {
         ::unlink (filePath.c_str());
         return;
