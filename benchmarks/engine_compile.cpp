@@ -35,7 +35,7 @@ void compileEffect (benchmark::State& state, Backend backend)
     double libfaustMs = 0.0;
     for (auto _ : state)
     {
-        const auto result = CompiledEffect::compile (midSizeEffect (++variants), backend, TONQUILL_FAUST_RELEASE_DIR);
+        const auto result = CompiledEffect::compile (midSizeEffect (++variants), backend, TONQUILL_FAUST_LIBRARY_DIR);
         if (result.effect == nullptr)
         {
             state.SkipWithError (result.error.c_str());
@@ -48,7 +48,7 @@ void compileEffect (benchmark::State& state, Backend backend)
 
 void computeEffect (benchmark::State& state, Backend backend)
 {
-    const auto result = CompiledEffect::compile (midSizeEffect (0), backend, TONQUILL_FAUST_RELEASE_DIR);
+    const auto result = CompiledEffect::compile (midSizeEffect (0), backend, TONQUILL_FAUST_LIBRARY_DIR);
     if (result.effect == nullptr)
     {
         state.SkipWithError (result.error.c_str());
