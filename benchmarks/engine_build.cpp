@@ -137,8 +137,10 @@ void BM_MemoryCheck (benchmark::State& state)
             arguments.push_back (option);
         arguments.push_back (file.path);
 
+        // In the source's private folder, as the compiler runs it.
         ArrayMemoryTally tally;
-        const auto child = runChildProcess (command, arguments, 30.0, [&tally] (const char* data, size_t size) { tally.add (data, size); });
+        const auto child = runChildProcess (command, arguments, 30.0, [&tally] (const char* data, size_t size) { tally.add (data, size); },
+                                            file.folder);
         tally.finish();
         if (child.outcome != ChildResult::Outcome::Exited || child.exitCode != 0)
         {
