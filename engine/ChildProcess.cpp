@@ -107,7 +107,7 @@ struct SpawnSetup
             && posix_spawn_file_actions_adddup2 (&actions, stdoutFd, 1) == 0
             && posix_spawn_file_actions_adddup2 (&actions, stderrFd, 2) == 0
             && posix_spawn_file_actions_addclosefrom_np (&actions, 3) == 0
-            && (workingDirectory.empty() || posix_spawn_file_actions_addchdir_np (&actions, workingDirectory.c_str()) == 0)
+            && posix_spawn_file_actions_addchdir_np (&actions, workingDirectory.c_str()) == 0
             && posix_spawnattr_setsigmask (&attributes, &none) == 0
             && posix_spawnattr_setsigdefault (&attributes, &all) == 0
             && posix_spawnattr_setpgroup (&attributes, 0) == 0

@@ -27,14 +27,14 @@ struct ChildResult
 
 // Runs one program without a shell and without inheriting any file other than its
 // three standard streams (standard input is /dev/null), with default signal handling,
-// in a process group of its own, in workingDirectory (when not empty; else in ours). Standard
-// output is passed to onOutput as it arrives. The child is killed once limitSeconds have
-// passed; it is always reaped before this returns.
+// in a process group of its own, in workingDirectory. Standard output is passed to onOutput
+// as it arrives. The child is killed once limitSeconds have passed; it is always reaped
+// before this returns.
 ChildResult runChildProcess (const std::string& program,
                              const std::vector<std::string>& arguments,
                              double limitSeconds,
                              const std::function<void (const char*, size_t)>& onOutput,
-                             const std::string& workingDirectory = {});
+                             const std::string& workingDirectory);
 
 constexpr size_t maxErrorBytes = 65536;
 
