@@ -10,7 +10,6 @@
 #include <cstdint>
 #include <random>
 
-
 namespace tonquill
 {
 namespace
@@ -299,13 +298,6 @@ void testDefaults (EffectInstance& instance, double sampleRate, bool checkCpu, T
         testExtremes (instance, sampleRate, report, phase);
 }
 
-// The test's processing with arithmetic traps caught; false when it jumped out of the effect.
-// phase is -1 while the default settings play, else the extreme run.
-bool playTrapped (EffectInstance& instance, double sampleRate, bool checkCpu, TestReport& report, volatile int& phase)
-{
-    return ArithmeticTrap::runClaimed ([&] { testDefaults (instance, sampleRate, checkCpu, report, phase); });
-}
-
 std::string joinedLines (const std::vector<std::string>& lines)
 {
     std::string text;
@@ -348,8 +340,10 @@ TestReport testEffect (const CompiledEffect& effect, double sampleRate, bool che
         instance->setNormalised (i, instance->params[i].normalisedFromValue (instance->params[i].init));
     instance->setHost (defaultHost());
 
+    // The test's processing with arithmetic traps caught. phase is -1 while the default
+    // settings play, else the extreme run.
     volatile int phase = -1;
-    if (! playTrapped (*instance, sampleRate, checkCpu, report, phase))
+    if (! ArithmeticTrap::runClaimed ([&] { testDefaults (*instance, sampleRate, checkCpu, report, phase); }))
     {
         // Jumped out of the effect's code: the instance's state is abandoned with it.
         const std::string where = phase < 0 ? kDefaultSettings : runName (phase);
