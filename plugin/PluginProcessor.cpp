@@ -334,8 +334,7 @@ TonquillProcessor::TonquillProcessor()
     bypassParameter = dynamic_cast<juce::AudioParameterBool*> (parameters.getParameter ("bypass"));
 
     currentStatus.backend = tonquill::hostAllowsCompiledCode() ? "Compiled" : "Interpreter";
-    currentStatus.headline = kHelpHeadline;
-    currentStatus.detail = kHelpDetail;
+    showIdle(); // nothing listens yet, so no change message goes out
 
     startTimerHz (10);
 }
@@ -766,18 +765,26 @@ void TonquillProcessor::setKnob (int index, float value)
 void TonquillProcessor::clearEffect()
 {
     const std::lock_guard<std::mutex> applying (applyLock);
-
     ++buildGeneration;
+    removeEffect (true);
+}
+
+void TonquillProcessor::removeEffect (bool forgetFailure)
+{
     goLive (nullptr);
 
     {
         const std::lock_guard<std::mutex> hold (stateLock);
         currentSource = {};
         currentStatus.controls.clear();
-        currentStatus.fixAvailable = false;
-        failedSource = {};
         currentIdentity = Identity();
         heldEffect.reset();
+
+        if (forgetFailure)
+        {
+            currentStatus.fixAvailable = false;
+            failedSource = {};
+        }
     }
 
     publishControls ({});
@@ -1171,18 +1178,7 @@ void TonquillProcessor::restoreState (const juce::ValueTree& tree)
 
         if (source.isEmpty())
         {
-            goLive (nullptr);
-
-            {
-                const std::lock_guard<std::mutex> hold (stateLock);
-                currentSource = {};
-                currentStatus.controls.clear();
-                currentIdentity = Identity();
-                heldEffect.reset();
-            }
-
-            publishControls ({});
-            showIdle();
+            removeEffect (false);
             return;
         }
     }

@@ -170,6 +170,10 @@ private:
     void publishControls (ControlList controls);
     void setStatus (BuildState state, const juce::String& headline, const juce::String& detail);
     void showIdle();
+
+    /** Takes the live effect away and shows the idle status; the caller holds applyLock.
+        forgetFailure also drops the last failed build and its fix prompt. */
+    void removeEffect (bool forgetFailure);
     void setKnob (int index, float value);
     void restoreState (const juce::ValueTree& tree);
 
