@@ -57,6 +57,18 @@ float saneKnob (double value)
     return (float) juce::jlimit (0.0, 1.0, value) + 0.0f; // no negative zero
 }
 
+// Whether one of the knobs that has a control stands apart from its reference position.
+bool knobsDiffer (const ProcessorRecords::Knobs& knobs, const ProcessorRecords::Knobs& reference, size_t numControls)
+{
+    const auto n = std::min (numControls, knobs.size());
+
+    for (size_t i = 0; i < n; ++i)
+        if (std::abs (knobs[i] - reference[i]) > 0.0005f)
+            return true;
+
+    return false;
+}
+
 juce::String knobsToText (const ProcessorRecords::Knobs& knobs)
 {
     juce::StringArray pieces;
@@ -869,13 +881,7 @@ bool TonquillProcessor::isModified() const
     if (currentSource != currentIdentity.baseSource)
         return true;
 
-    const auto n = std::min (currentStatus.controls.size(), (size_t) numKnobs);
-
-    for (size_t i = 0; i < n; ++i)
-        if (std::abs (knobs[i] - currentIdentity.baseKnobs[i]) > 0.0005f)
-            return true;
-
-    return false;
+    return knobsDiffer (knobs, currentIdentity.baseKnobs, currentStatus.controls.size());
 }
 
 bool TonquillProcessor::hasUnsavedEffect() const
@@ -901,13 +907,7 @@ bool TonquillProcessor::knobsMoved() const
     if (currentSource.isEmpty())
         return false;
 
-    const auto n = std::min (currentStatus.controls.size(), (size_t) numKnobs);
-
-    for (size_t i = 0; i < n; ++i)
-        if (std::abs (knobs[i] - currentIdentity.homeKnobs[i]) > 0.0005f)
-            return true;
-
-    return false;
+    return knobsDiffer (knobs, currentIdentity.homeKnobs, currentStatus.controls.size());
 }
 
 TonquillProcessor::Snapshot TonquillProcessor::snapshot() const
