@@ -608,13 +608,7 @@ void TonquillProcessor::applyFinished (FinishedBuild build)
 {
     const std::lock_guard<std::mutex> applying (applyLock);
 
-    bool current = false;
-    {
-        const std::lock_guard<std::mutex> hold (stateLock);
-        current = build.generation == buildGeneration.load();
-    }
-
-    if (! current)
+    if (build.generation != buildGeneration.load())
     {
         buildPool.dispose (std::move (build.result.instance));
         return;
