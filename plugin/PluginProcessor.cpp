@@ -739,10 +739,7 @@ void TonquillProcessor::goLive (std::unique_ptr<tonquill::EffectInstance> instan
 
 void TonquillProcessor::publishControls (ControlList controls)
 {
-    auto list = std::make_shared<const ControlList> (std::move (controls));
-    auto previous = std::atomic_exchange (&publishedControls, std::shared_ptr<const ControlList> (std::move (list)));
-    previous.reset();
-
+    std::atomic_store (&publishedControls, std::make_shared<const ControlList> (std::move (controls)));
     updateHostDisplay (ChangeDetails().withParameterInfoChanged (true));
 }
 
