@@ -999,13 +999,7 @@ juce::var TonquillProcessor::presetFromSnapshot (const Snapshot& taken, const ju
     object->setProperty ("faustVersion", "2.88.0");
     object->setProperty ("request", taken.identity.history.isNotEmpty() ? taken.identity.history : taken.request);
     object->setProperty ("category", taken.identity.category);
-
-    juce::Array<juce::var> uses;
-
-    for (const auto& use : taken.identity.uses)
-        uses.add (use);
-
-    object->setProperty ("uses", uses);
+    object->setProperty ("uses", taken.identity.uses);
     object->setProperty ("source", taken.source);
 
     juce::Array<juce::var> knobs;

@@ -247,16 +247,6 @@ namespace
         return strings;
     }
 
-    juce::var arrayOf (const juce::StringArray& strings)
-    {
-        juce::Array<juce::var> array;
-
-        for (const auto& s : strings)
-            array.add (s);
-
-        return array;
-    }
-
     int clampedInt (const juce::var& value)
     {
         const auto d = (double) value;
@@ -518,7 +508,7 @@ juce::var PresetLibrary::load (const PresetInfo& info) const
     object->setProperty ("category", info.category);
     object->setProperty ("request", info.request);
     object->setProperty ("source", source);
-    object->setProperty ("uses", arrayOf (info.uses));
+    object->setProperty ("uses", info.uses);
     return object;
 }
 
@@ -835,7 +825,7 @@ bool PresetLibrary::updateSettings (const std::function<bool (Settings&)>& chang
         return true;
 
     auto* object = new juce::DynamicObject();
-    object->setProperty ("favourites", arrayOf (settings.favourites));
+    object->setProperty ("favourites", settings.favourites);
     object->setProperty ("look", settings.look);
     object->setProperty ("howItWorksShown", settings.howItWorksShown);
     object->setProperty ("drawing", settings.drawing);
