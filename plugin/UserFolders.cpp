@@ -187,26 +187,23 @@ namespace UserFolders
             const auto target = files.getChildFile (name);
 
             // The info file is created first and exclusively: it reserves the name.
-            const int fd = ::open (info.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+            const auto written = tonquill::writeNewFile (info.getFullPathName().toRawUTF8(), record.data(), record.size(), 0600);
 
-            if (fd < 0)
-            {
-                if (errno == EEXIST)
-                    continue;
+            if (written == tonquill::NewFile::exists)
+                continue;
 
+            if (written == tonquill::NewFile::failed)
                 return false;
-            }
 
-            bool ok = tonquill::writeAll (fd, record.data(), record.size());
-            ok = (::close (fd) == 0) && ok;
-
-            if (ok && entryExists (target))
+            if (entryExists (target))
             {
                 ::unlink (info.getFullPathName().toRawUTF8());
                 continue;
             }
 
-            if (ok && std::rename (file.getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()) != 0)
+            bool ok = true;
+
+            if (std::rename (file.getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()) != 0)
             {
                 ok = errno == EXDEV && copyRegularFile (file, target);
 
