@@ -11,16 +11,6 @@
 
 namespace
 {
-    juce::File absoluteFromEnvironment (const char* variable)
-    {
-        const char* value = std::getenv (variable);
-
-        if (value == nullptr || value[0] != '/')
-            return {};
-
-        return juce::File (juce::CharPointer_UTF8 (value));
-    }
-
     juce::File homeFolder()
     {
         return juce::File::getSpecialLocation (juce::File::userHomeDirectory);
@@ -149,20 +139,25 @@ namespace UserFolders
 
     juce::File configFolder()
     {
-        const auto fromEnvironment = absoluteFromEnvironment ("XDG_CONFIG_HOME");
+        const auto fromEnvironment = folderFromEnvironment ("XDG_CONFIG_HOME");
         return fromEnvironment != juce::File() ? fromEnvironment : homeFolder().getChildFile (".config");
     }
 
     juce::File trashFolder()
     {
-        const auto data = absoluteFromEnvironment ("XDG_DATA_HOME");
+        const auto data = folderFromEnvironment ("XDG_DATA_HOME");
         const auto base = data != juce::File() ? data : homeFolder().getChildFile (".local").getChildFile ("share");
         return base.getChildFile ("Trash");
     }
 
     juce::File folderFromEnvironment (const char* variable)
     {
-        return absoluteFromEnvironment (variable);
+        const char* value = std::getenv (variable);
+
+        if (value == nullptr || value[0] != '/')
+            return {};
+
+        return juce::File (juce::CharPointer_UTF8 (value));
     }
 
     bool moveToTrash (const juce::File& file)
