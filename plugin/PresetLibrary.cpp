@@ -355,18 +355,56 @@ namespace
     {
         return PresetLibrary::settingsFolder().getChildFile ("settings.json");
     }
+
+    juce::StringArray readEffectNames()
+    {
+        juce::StringArray lines;
+        lines.addLines (resourceText ("effect-names.txt"));
+        lines.trim();
+        lines.removeEmptyStrings();
+        return lines;
+    }
+
+    std::vector<PresetInfo> readFactoryCatalogue()
+    {
+        std::vector<PresetInfo> factoryPresets;
+        const auto catalogue = parseJson (resourceText ("presets.json"));
+        const auto* entries = catalogue.getProperty ("presets", {}).getArray();
+
+        if (entries == nullptr)
+            return factoryPresets;
+
+        for (const auto& entry : *entries)
+        {
+            PresetInfo info;
+            info.id = "factory:" + entry.getProperty ("id", {}).toString();
+            info.name = entry.getProperty ("name", {}).toString();
+            info.category = entry.getProperty ("category", {}).toString();
+            info.description = entry.getProperty ("description", {}).toString();
+            info.request = entry.getProperty ("request", {}).toString();
+            info.uses = stringsOf (entry.getProperty ("uses", {}));
+            info.factory = true;
+            factoryPresets.push_back (std::move (info));
+        }
+
+        std::stable_sort (factoryPresets.begin(), factoryPresets.end(), [] (const PresetInfo& a, const PresetInfo& b)
+        {
+            return PresetLibrary::categories().indexOf (a.category) < PresetLibrary::categories().indexOf (b.category);
+        });
+
+        return factoryPresets;
+    }
 }
 
 //==============================================================================
 PresetLibrary::PresetLibrary()
 {
-    juce::StringArray lines;
-    lines.addLines (resourceText ("effect-names.txt"));
-    lines.trim();
-    lines.removeEmptyStrings();
-    effectNames = lines;
+    // The embedded names and catalogue are the same for every instance: read once per process.
+    static const auto bundledNames = readEffectNames();
+    static const auto bundledPresets = readFactoryCatalogue();
+    effectNames = bundledNames;
+    factoryPresets = bundledPresets;
 
-    loadFactory();
     loadSettings();
     refresh();
 }
@@ -401,33 +439,6 @@ juce::File PresetLibrary::settingsFolder()
         return fromEnvironment;
 
     return UserFolders::configFolder().getChildFile ("Tonquill");
-}
-
-void PresetLibrary::loadFactory()
-{
-    const auto catalogue = parseJson (resourceText ("presets.json"));
-    const auto* entries = catalogue.getProperty ("presets", {}).getArray();
-
-    if (entries == nullptr)
-        return;
-
-    for (const auto& entry : *entries)
-    {
-        PresetInfo info;
-        info.id = "factory:" + entry.getProperty ("id", {}).toString();
-        info.name = entry.getProperty ("name", {}).toString();
-        info.category = entry.getProperty ("category", {}).toString();
-        info.description = entry.getProperty ("description", {}).toString();
-        info.request = entry.getProperty ("request", {}).toString();
-        info.uses = stringsOf (entry.getProperty ("uses", {}));
-        info.factory = true;
-        factoryPresets.push_back (std::move (info));
-    }
-
-    std::stable_sort (factoryPresets.begin(), factoryPresets.end(), [] (const PresetInfo& a, const PresetInfo& b)
-    {
-        return categories().indexOf (a.category) < categories().indexOf (b.category);
-    });
 }
 
 void PresetLibrary::refresh()

@@ -91,7 +91,6 @@ private:
     // the result over and writes it back. A change that returns false leaves
     // a readable file untouched.
     bool updateSettings (const std::function<bool (Settings&)>& change);
-    void loadFactory();
     void loadSettings();
     void rememberNames();
 
