@@ -5,44 +5,7 @@
 using namespace processortest;
 using BuildState = TonquillProcessor::BuildState;
 
-namespace
-{
-float knob (TonquillProcessor& processor, int index)
-{
-    return processor.getParameters()[index]->getValue();
-}
-
-void setKnob (TonquillProcessor& processor, int index, float value)
-{
-    processor.getParameters()[index]->setValueNotifyingHost (value);
-}
-
-// Plays enough of a constant signal for any crossfade to end and returns the last sample.
-float settledOutput (ProcessorTest& test, std::unique_ptr<TonquillProcessor>& processor, float input)
-{
-    juce::ignoreUnused (test);
-    auto buffer = juce::AudioBuffer<float> (2, 9600);
-
-    for (int c = 0; c < 2; ++c)
-        juce::FloatVectorOperations::fill (buffer.getWritePointer (c), input, buffer.getNumSamples());
-
-    juce::MidiBuffer midi;
-
-    for (int start = 0; start < buffer.getNumSamples(); start += 480)
-    {
-        juce::AudioBuffer<float> block (buffer.getArrayOfWritePointers(), 2, start, 480);
-        processor->processBlock (block, midi);
-    }
-
-    return buffer.getSample (0, buffer.getNumSamples() - 1);
-}
-} // namespace
-
-class ProcessorBuild : public ProcessorTest
-{
-protected:
-    float output (float input) { return settledOutput (*this, processor, input); }
-};
+using ProcessorBuild = ProcessorTest;
 
 TEST_F (ProcessorBuild, ASuccessfulBuildGoesLiveWithItsControlsAndANewIdentity)
 {
@@ -91,7 +54,7 @@ TEST_F (ProcessorBuild, ASuccessfulBuildGoesLiveWithItsControlsAndANewIdentity)
     EXPECT_FALSE (processor->knobsMoved());
 
     // The effect plays: its first control sets the gain.
-    EXPECT_NEAR (output (0.4f), 0.4f * 0.25f * 1.02f, 1e-5f);
+    EXPECT_NEAR (settledOutput (0.4f), 0.4f * 0.25f * 1.02f, 1e-5f);
 }
 
 TEST_F (ProcessorBuild, FollowUpRequestsGrowTheHistoryOnce)
@@ -166,7 +129,7 @@ TEST_F (ProcessorBuild, FailuresKeepThePreviousEffectAndOfferTheFix)
     EXPECT_EQ (processor->activeSource(), effects::gain);
     EXPECT_EQ (processor->identity().history, before.history);
     EXPECT_NEAR (knob (*processor, 0), 0.8f, 1e-6f);
-    EXPECT_NEAR (output (0.5f), 0.4f, 1e-5f);
+    EXPECT_NEAR (settledOutput (0.5f), 0.4f, 1e-5f);
 
     const auto fix = processor->copyFixPromptForChat();
     EXPECT_TRUE (fix.contains ("undefinedThing"));
@@ -207,7 +170,7 @@ TEST_F (ProcessorBuild, OnlyTheNewestOfQuickRequestsGoesLive)
     EXPECT_EQ (processor->activeSource(), effects::half);
     EXPECT_EQ (processor->identity().history, "the last one");
     EXPECT_TRUE (status.controls.empty());
-    EXPECT_NEAR (output (0.5f), 0.25f, 1e-6f);
+    EXPECT_NEAR (settledOutput (0.5f), 0.25f, 1e-6f);
 
     // Nothing older arrives later.
     juce::Thread::sleep (300);
@@ -236,7 +199,7 @@ TEST_F (ProcessorBuild, ClearingWhileABuildRunsDropsIt)
     EXPECT_TRUE (status.controls.empty());
     EXPECT_TRUE (processor->activeSource().isEmpty());
     EXPECT_TRUE (processor->identity().name.isEmpty());
-    EXPECT_EQ (output (0.5f), 0.5f);
+    EXPECT_EQ (settledOutput (0.5f), 0.5f);
     EXPECT_EQ (processor->getParameters()[0]->getText (0.5f, 100), "0.50");
 }
 
@@ -244,9 +207,9 @@ TEST_F (ProcessorBuild, TheGuardTripsWhenTheLiveEngineMutesTheEffect)
 {
     prepare();
     ASSERT_EQ (build (effects::blowsUpOnLoudInput, "fragile").state, BuildState::Ready);
-    EXPECT_EQ (output (0.5f), 0.5f);
+    EXPECT_EQ (settledOutput (0.5f), 0.5f);
 
-    EXPECT_EQ (output (0.95f), 0.95f) << "muted to dry";
+    EXPECT_EQ (settledOutput (0.95f), 0.95f) << "muted to dry";
 
     ASSERT_TRUE (waitUntil ([this] { return processor->status().state == BuildState::GuardTripped; }, 10000));
     const auto status = processor->status();
@@ -259,7 +222,7 @@ TEST_F (ProcessorBuild, TheGuardTripsWhenTheLiveEngineMutesTheEffect)
 
     // The next build replaces the muted effect.
     ASSERT_EQ (build (effects::quarter, "safer").state, BuildState::Ready);
-    EXPECT_NEAR (output (0.95f), 0.95f * 0.25f, 1e-6f);
+    EXPECT_NEAR (settledOutput (0.95f), 0.95f * 0.25f, 1e-6f);
 }
 
 // The host moves to 44.1 kHz under an effect whose constants divide an integer by zero there.
@@ -268,10 +231,10 @@ TEST_F (ProcessorBuild, AnEffectThatCannotStartAtTheHostsNewRateTripsTheGuard)
     const juce::String source = "import(\"stdfaust.lib\");\nprocess = _ * (1000 % int(ma.SR / 48000)), _;";
     prepare (48000.0, 480);
     ASSERT_EQ (build (source, "divides at 44.1 kHz").state, BuildState::Ready);
-    EXPECT_EQ (output (0.5f), 0.0f);
+    EXPECT_EQ (settledOutput (0.5f), 0.0f);
 
     prepare (44100.0, 480);
-    EXPECT_EQ (output (0.5f), 0.5f) << "muted to dry";
+    EXPECT_EQ (settledOutput (0.5f), 0.5f) << "muted to dry";
     ASSERT_TRUE (waitUntil ([this] { return processor->status().state == BuildState::GuardTripped; }, 10000));
     EXPECT_EQ (processor->status().headline, "The safety guard stopped this effect because it produced unsafe audio. "
                                              "You're hearing the dry signal.");
@@ -283,19 +246,19 @@ TEST_F (ProcessorBuild, AnEffectThatCannotStartAtTheHostsNewRateTripsTheGuard)
     EXPECT_EQ (status.headline, "This effect failed a safety test. Your previous effect is still playing.");
     EXPECT_EQ (status.detail, "The effect would crash the host when it starts at 44100 Hz: it divides an integer by zero. "
                               "Keep every integer divisor, such as the right side of %, at 1 or more at every sample rate.");
-    EXPECT_EQ (output (0.5f), 0.5f);
+    EXPECT_EQ (settledOutput (0.5f), 0.5f);
 }
 
 TEST_F (ProcessorBuild, BypassRampsToDryAndBack)
 {
     prepare();
     ASSERT_EQ (build (effects::half, "half").state, BuildState::Ready);
-    EXPECT_NEAR (output (0.5f), 0.25f, 1e-6f);
+    EXPECT_NEAR (settledOutput (0.5f), 0.25f, 1e-6f);
 
     processor->getBypassParameter()->setValueNotifyingHost (1.0f);
-    EXPECT_EQ (output (0.5f), 0.5f);
+    EXPECT_EQ (settledOutput (0.5f), 0.5f);
     processor->getBypassParameter()->setValueNotifyingHost (0.0f);
-    EXPECT_NEAR (output (0.5f), 0.25f, 1e-6f);
+    EXPECT_NEAR (settledOutput (0.5f), 0.25f, 1e-6f);
 
     // The bypassed callback is always dry, whatever the parameter says.
     auto buffer = constant (2, 9600, 0.5f);

@@ -31,16 +31,6 @@ void restore (TonquillProcessor& processor, const juce::MemoryBlock& block)
     processor.setStateInformation (block.getData(), (int) block.getSize());
 }
 
-float knob (TonquillProcessor& processor, int index)
-{
-    return processor.getParameters()[index]->getValue();
-}
-
-void setKnob (TonquillProcessor& processor, int index, float value)
-{
-    processor.getParameters()[index]->setValueNotifyingHost (value);
-}
-
 juce::StringArray attributeNames (const juce::XmlElement& xml)
 {
     juce::StringArray names;
@@ -55,16 +45,7 @@ const juce::StringArray kAttributes { "source", "request", "effectName", "preset
                                       "history", "baseSource", "baseKnobs", "unsaved", "homeKnobs" };
 } // namespace
 
-class ProcessorState : public ProcessorTest
-{
-protected:
-    float outputFor (float input)
-    {
-        auto buffer = constant (2, 9600, input);
-        play (buffer, 480);
-        return buffer.getSample (0, 9599);
-    }
-};
+using ProcessorState = ProcessorTest;
 
 TEST_F (ProcessorState, AFreshStateHoldsTheParametersAndElevenEmptyAttributes)
 {
@@ -121,7 +102,7 @@ TEST_F (ProcessorState, ARoundTripRebuildsTheEffectWithTheSavedKnobsAndNormalise
     EXPECT_EQ (processor->activeSource(), effects::gain);
     EXPECT_EQ (processor->request(), "quiet please");
     EXPECT_NEAR (knob (*processor, 0), 0.2f, 1e-6f) << "the restored knob, not the control's default";
-    EXPECT_NEAR (outputFor (0.5f), 0.1f, 1e-5f);
+    EXPECT_NEAR (settledOutput (0.5f), 0.1f, 1e-5f);
 
     const auto identity = processor->identity();
     EXPECT_EQ (identity.name, "Soft Hands");
@@ -184,7 +165,7 @@ TEST_F (ProcessorState, AStateWithoutASourceClearsTheEffect)
     EXPECT_TRUE (processor->activeSource().isEmpty());
     EXPECT_TRUE (processor->identity().name.isEmpty());
     EXPECT_NEAR (knob (*processor, 1), 0.75f, 1e-6f);
-    EXPECT_EQ (outputFor (0.5f), 0.5f);
+    EXPECT_EQ (settledOutput (0.5f), 0.5f);
 }
 
 TEST_F (ProcessorState, ARestoredEffectThatDoesNotBuildIsKeptForTheNextSave)

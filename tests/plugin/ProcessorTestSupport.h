@@ -173,6 +173,18 @@ inline bool waitUntil (const std::function<bool()>& condition, int timeoutMs = 1
 }
 
 //==============================================================================
+// A knob parameter's value, and setting it as the host does.
+inline float knob (TonquillProcessor& processor, int index)
+{
+    return processor.getParameters()[index]->getValue();
+}
+
+inline void setKnob (TonquillProcessor& processor, int index, float value)
+{
+    processor.getParameters()[index]->setValueNotifyingHost (value);
+}
+
+//==============================================================================
 class TestPlayHead : public juce::AudioPlayHead
 {
 public:
@@ -247,6 +259,14 @@ protected:
             juce::FloatVectorOperations::fill (buffer.getWritePointer (c), value, samples);
 
         return buffer;
+    }
+
+    // Plays enough of a constant stereo signal for any crossfade to end and returns the last sample.
+    float settledOutput (float input)
+    {
+        auto buffer = constant (2, 9600, input);
+        play (buffer, 480);
+        return buffer.getSample (0, buffer.getNumSamples() - 1);
     }
 
     std::unique_ptr<TonquillProcessor> processor;
