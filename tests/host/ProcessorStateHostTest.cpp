@@ -3,25 +3,15 @@
 
 #include "ProcessorHostSupport.h"
 
+#include "../plugin/ProcessorStateAttributes.h"
+
 using namespace tonquill::testhost;
 using namespace processorhost;
+using namespace processorstate;
 using namespace Steinberg;
 
 namespace
 {
-const juce::StringArray kAttributes { "source", "request", "effectName", "presetId", "category", "uses",
-                                      "history", "baseSource", "baseKnobs", "unsaved", "homeKnobs" };
-
-juce::StringArray attributeNames (const juce::XmlElement& xml)
-{
-    juce::StringArray names;
-
-    for (int i = 0; i < xml.getNumAttributes(); ++i)
-        names.add (xml.getAttributeName (i));
-
-    return names;
-}
-
 float gainAfterFade (juce::AudioPluginInstance& instance)
 {
     const auto input = sine (2, 9600, 48000.0, 440.0, 0.5f);

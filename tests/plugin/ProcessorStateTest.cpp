@@ -1,8 +1,10 @@
 // The effect's identity, snapshots, preset objects and the state saved in the host project.
 
+#include "ProcessorStateAttributes.h"
 #include "ProcessorTestSupport.h"
 
 using namespace processortest;
+using namespace processorstate;
 using BuildState = TonquillProcessor::BuildState;
 
 namespace
@@ -31,18 +33,6 @@ void restore (TonquillProcessor& processor, const juce::MemoryBlock& block)
     processor.setStateInformation (block.getData(), (int) block.getSize());
 }
 
-juce::StringArray attributeNames (const juce::XmlElement& xml)
-{
-    juce::StringArray names;
-
-    for (int i = 0; i < xml.getNumAttributes(); ++i)
-        names.add (xml.getAttributeName (i));
-
-    return names;
-}
-
-const juce::StringArray kAttributes { "source", "request", "effectName", "presetId", "category", "uses",
-                                      "history", "baseSource", "baseKnobs", "unsaved", "homeKnobs" };
 } // namespace
 
 using ProcessorState = ProcessorTest;
