@@ -346,6 +346,31 @@ namespace
         return n == 1 ? name : name + " (" + juce::String (n) + ")";
     }
 
+    // Places the written text under the name's file name, or its first free " (n)" variant,
+    // never over another file; reaching the preset's own file replaces it. Returns the file
+    // it went to, or an empty File.
+    juce::File placeUnderFreeName (SafeFiles::PendingFile& pending, const juce::File& folder, const juce::String& name,
+                                   const juce::File& own = {})
+    {
+        for (int n = 1; pending.wasWritten() && n <= maxFileNameAttempts; ++n)
+        {
+            const auto candidate = folder.getChildFile (fileNameFor (numberedName (name, n)));
+
+            if (candidate == own)
+                return pending.replace (own) ? own : juce::File();
+
+            const auto placement = pending.placeAsNew (candidate);
+
+            if (placement == SafeFiles::Placement::failed)
+                return {};
+
+            if (placement == SafeFiles::Placement::placed)
+                return candidate;
+        }
+
+        return {};
+    }
+
     juce::String presetDescription (const juce::String& category)
     {
         return category.isNotEmpty() ? "Your preset, made from a " + category + " preset." : juce::String ("Your preset.");
@@ -580,20 +605,12 @@ juce::String PresetLibrary::save (juce::var preset, const juce::String& name, ju
     {
         properties->setProperty ("name", finalName);
         SafeFiles::PendingFile pending (folder, jsonText (object));
+        const auto target = placeUnderFreeName (pending, folder, finalName);
 
-        for (int n = 1; pending.wasWritten() && n <= maxFileNameAttempts; ++n)
+        if (target != juce::File())
         {
-            const auto target = folder.getChildFile (fileNameFor (numberedName (finalName, n)));
-            const auto placement = pending.placeAsNew (target);
-
-            if (placement == SafeFiles::Placement::failed)
-                break;
-
-            if (placement == SafeFiles::Placement::placed)
-            {
-                refresh();
-                return "user:" + target.getFileName();
-            }
+            refresh();
+            return "user:" + target.getFileName();
         }
     }
 
@@ -628,34 +645,12 @@ bool PresetLibrary::rename (const juce::String& id, const juce::String& newName,
     // as a new file that replaces nothing, after which the old one goes.
     const auto folder = current.getParentDirectory();
     SafeFiles::PendingFile pending (folder, jsonText (object));
-    juce::File target;
+    auto target = placeUnderFreeName (pending, folder, name, current);
 
-    for (int n = 1; pending.wasWritten() && n <= maxFileNameAttempts; ++n)
+    if (target != juce::File() && target != current && ::unlink (current.getFullPathName().toRawUTF8()) != 0)
     {
-        const auto candidate = folder.getChildFile (fileNameFor (numberedName (name, n)));
-
-        if (candidate == current)
-        {
-            if (pending.replace (current))
-                target = current;
-
-            break;
-        }
-
-        const auto placement = pending.placeAsNew (candidate);
-
-        if (placement == SafeFiles::Placement::failed)
-            break;
-
-        if (placement == SafeFiles::Placement::placed)
-        {
-            if (::unlink (current.getFullPathName().toRawUTF8()) == 0)
-                target = candidate;
-            else
-                ::unlink (candidate.getFullPathName().toRawUTF8());
-
-            break;
-        }
+        ::unlink (target.getFullPathName().toRawUTF8());
+        target = juce::File();
     }
 
     if (target == juce::File())
