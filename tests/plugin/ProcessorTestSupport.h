@@ -5,6 +5,7 @@
 // a play head the tests set, and small effects to build.
 
 #include "PluginProcessor.h"
+#include "ScopedEnvironment.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -100,10 +101,7 @@ public:
     {
         messageThread.reset();
         initialiser.reset();
-        folder.deleteRecursively();
     }
-
-    juce::File folder;
 
 private:
     static std::unique_ptr<Environment>& instance()
@@ -113,27 +111,19 @@ private:
     }
 
     Environment()
-        : folder (privateTempFolder())
     {
-        folder.getChildFile ("config").createDirectory();
-        folder.getChildFile ("presets").createDirectory();
-        folder.getChildFile ("settings").createDirectory();
-        ::setenv ("XDG_CONFIG_HOME", folder.getChildFile ("config").getFullPathName().toRawUTF8(), 1);
-        ::setenv ("TONQUILL_PRESET_DIR", folder.getChildFile ("presets").getFullPathName().toRawUTF8(), 1);
-        ::setenv ("TONQUILL_SETTINGS_DIR", folder.getChildFile ("settings").getFullPathName().toRawUTF8(), 1);
+        for (auto* name : { "config", "presets", "settings" })
+            (scratch / name).createDirectory();
+
+        ::setenv ("XDG_CONFIG_HOME", (scratch / "config").getFullPathName().toRawUTF8(), 1);
+        ::setenv ("TONQUILL_PRESET_DIR", (scratch / "presets").getFullPathName().toRawUTF8(), 1);
+        ::setenv ("TONQUILL_SETTINGS_DIR", (scratch / "settings").getFullPathName().toRawUTF8(), 1);
 
         initialiser = std::make_unique<juce::ScopedJuceInitialiser_GUI>();
         messageThread = std::make_unique<MessageThread>();
     }
 
-    // mkdtemp: test processes run side by side and must not share or delete each other's folder.
-    static juce::File privateTempFolder()
-    {
-        auto pattern = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                           .getChildFile ("tonquill-processor-test-XXXXXX").getFullPathName().toStdString();
-        return ::mkdtemp (pattern.data()) != nullptr ? juce::File (pattern) : juce::File();
-    }
-
+    ScratchFolder scratch; // removed after the framework is shut down
     std::unique_ptr<juce::ScopedJuceInitialiser_GUI> initialiser;
     std::unique_ptr<MessageThread> messageThread;
 };
@@ -273,11 +263,3 @@ protected:
 };
 
 } // namespace processortest
-
-namespace juce
-{
-    inline void PrintTo (const String& text, std::ostream* out)
-    {
-        *out << "\"" << text << "\"";
-    }
-}
