@@ -4,8 +4,9 @@
 //
 // usage: node make-faust-library-set.mjs <release dir> <tonquill.lib> <set dir> [<pinned dir>]
 //
-// <set dir> receives the 50 texts as they are embedded in the plug-in. <pinned dir>, when
-// given, receives the same texts with every library load pointing into <pinned dir>.
+// <set dir> receives the 50 texts as they are embedded in the plug-in; their paths are printed
+// in table order, one a line. <pinned dir>, when given, receives the same texts with every
+// library load pointing into <pinned dir>.
 // Anything the edits expect and do not find stops the build with a message.
 import fs from 'node:fs';
 import path from 'node:path';
@@ -400,6 +401,8 @@ function main(argv) {
   try {
     const set = makeLibrarySet(releaseDir, ownLibrary);
     writeLibraryFolder(setDir, set);
+    for (const file of set.keys())
+      console.log(path.join(setDir, file));
     if (pinnedDir) {
       const folder = path.resolve(pinnedDir);
       writeLibraryFolder(folder, new Map([...set].map(([file, text]) => [file, pinLoads(text, folder)])));
