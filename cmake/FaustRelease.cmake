@@ -9,7 +9,15 @@ set(FAUST_RELEASE_LIB_DIR ${CMAKE_BINARY_DIR}/faust-release)
 find_program(NODE_COMMAND node REQUIRED)
 find_program(NPM_COMMAND npm REQUIRED)
 
-if(NOT EXISTS ${FAUSTWASM_PKG}/libfaust-wasm.data)
+# Installed again whenever the lock file differs from the one last installed.
+set(faustwasm_lock ${FAUSTWASM_DIR}/package-lock.json)
+set(faustwasm_installed_lock ${FAUSTWASM_DIR}/node_modules/.tonquill-package-lock.json)
+file(READ ${faustwasm_lock} wanted_lock)
+set(installed_lock "")
+if(EXISTS ${faustwasm_installed_lock} AND EXISTS ${FAUSTWASM_PKG}/libfaust-wasm.data)
+  file(READ ${faustwasm_installed_lock} installed_lock)
+endif()
+if(NOT installed_lock STREQUAL wanted_lock)
   message(STATUS "Installing @grame/faustwasm from its lock file")
   execute_process(
     COMMAND ${NPM_COMMAND} ci --ignore-scripts --no-audit --no-fund
@@ -18,6 +26,7 @@ if(NOT EXISTS ${FAUSTWASM_PKG}/libfaust-wasm.data)
   if(NOT npm_result EQUAL 0 OR NOT EXISTS ${FAUSTWASM_PKG}/libfaust-wasm.data)
     message(FATAL_ERROR "npm ci in ${FAUSTWASM_DIR} failed")
   endif()
+  file(WRITE ${faustwasm_installed_lock} "${wanted_lock}")
 endif()
 
 execute_process(
@@ -28,5 +37,4 @@ if(NOT extract_result EQUAL 0)
   message(FATAL_ERROR "Extracting the Faust release libraries failed")
 endif()
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
-  ${CMAKE_CURRENT_LIST_DIR}/extract-faust-libs.mjs
-  ${FAUSTWASM_DIR}/package-lock.json)
+  ${CMAKE_CURRENT_LIST_DIR}/extract-faust-libs.mjs ${faustwasm_lock})

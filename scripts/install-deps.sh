@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs everything Tonquill needs to build and test on Debian 12 (apt and npm only).
+# Installs everything Tonquill needs to build and test on Debian 12, from apt. Configuring the build
+# installs the npm package that holds the Faust release library texts (cmake/FaustRelease.cmake).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -23,8 +24,3 @@ for p in "${PACKAGES[@]}"; do
   wanted+=("$p")
 done
 scripts/install-packages.sh "${wanted[@]}"
-
-# The Faust release library texts, pinned by the lock file.
-if [ ! -f cmake/faustwasm/node_modules/@grame/faustwasm/libfaust-wasm/libfaust-wasm.data ]; then
-  (cd cmake/faustwasm && npm ci --ignore-scripts --no-audit --no-fund)
-fi
