@@ -84,6 +84,26 @@ std::vector<std::pair<juce::String, juce::MemoryBlock>> badBlocks (const juce::M
 
     return blocks;
 }
+
+// Gives the instance each named block through restore (the component's or the host's state): its
+// state and parameters must stay as they were, and it must still play.
+template <typename Blocks, typename Restore>
+void expectNoBlockChangesAnything (juce::AudioPluginInstance& instance, const Blocks& blocks, Restore restore)
+{
+    const auto before = componentState (instance);
+    const auto values = parameterValues (instance);
+
+    for (const auto& [name, block] : blocks)
+    {
+        SCOPED_TRACE (name);
+        restore (instance, block);
+        EXPECT_EQ (componentState (instance), before);
+        EXPECT_EQ (parameterValues (instance), values);
+    }
+
+    const auto input = noise (2, 512);
+    EXPECT_TRUE (allFinite (render (instance, input, { 512 })));
+}
 } // namespace
 
 TEST (State, ComponentStateRoundTrips)
@@ -137,20 +157,7 @@ TEST (State, BadComponentStatesChangeNothing)
     ASSERT_NE (instance, nullptr);
     moveEveryParameter (*instance);
 
-    const auto before = componentState (*instance);
-    const auto values = parameterValues (*instance);
-
-    for (const auto& [name, block] : badBlocks (before))
-    {
-        SCOPED_TRACE (name);
-        setComponentState (*instance, block);
-        EXPECT_EQ (componentState (*instance), before);
-        EXPECT_EQ (parameterValues (*instance), values);
-    }
-
-    // Still plays.
-    const auto input = noise (2, 512);
-    EXPECT_TRUE (allFinite (render (*instance, input, { 512 })));
+    expectNoBlockChangesAnything (*instance, badBlocks (componentState (*instance)), setComponentState);
 }
 
 TEST (State, BadHostStatesChangeNothing)
@@ -159,28 +166,15 @@ TEST (State, BadHostStatesChangeNothing)
     ASSERT_NE (instance, nullptr);
     moveEveryParameter (*instance);
 
-    const auto before = componentState (*instance);
-    const auto values = parameterValues (*instance);
-    const auto good = hostState (*instance);
+    auto blocks = badBlocks (hostState (*instance));
 
-    auto blocks = badBlocks (good);
-
-    for (auto& [name, block] : badBlocks (before))
+    for (auto& [name, block] : badBlocks (componentState (*instance)))
         blocks.push_back ({ "wrapped " + name, hostStateWith (block) });
 
     blocks.push_back ({ "no component state", xmlBlock ("<VST3PluginState/>") });
     blocks.push_back ({ "component state not base64", xmlBlock ("<VST3PluginState><IComponent>!!*&amp;</IComponent></VST3PluginState>") });
 
-    for (const auto& [name, block] : blocks)
-    {
-        SCOPED_TRACE (name);
-        setHostState (*instance, block);
-        EXPECT_EQ (componentState (*instance), before);
-        EXPECT_EQ (parameterValues (*instance), values);
-    }
-
-    const auto input = noise (2, 512);
-    EXPECT_TRUE (allFinite (render (*instance, input, { 512 })));
+    expectNoBlockChangesAnything (*instance, blocks, setHostState);
 }
 
 // JUCE 7.0.5's VST3 client trusted the length stored before its "JUCEPrivateData" trailer (8 zero
@@ -193,7 +187,6 @@ TEST (State, TrailerClaimingMoreThanTheBlock)
     moveEveryParameter (*instance);
 
     const auto before = componentState (*instance);
-    const auto values = parameterValues (*instance);
     const juce::String magic ("JUCEPrivateData");
     const auto magicSize = (size_t) magic.length();
     ASSERT_GT (before.getSize(), magicSize + 2 * sizeof (juce::uint64));
@@ -234,14 +227,5 @@ TEST (State, TrailerClaimingMoreThanTheBlock)
         { "identifier ending in a UTF-8 lead byte", lastByteChanged },
     };
 
-    for (const auto& [name, block] : cases)
-    {
-        SCOPED_TRACE (name);
-        setComponentState (*instance, block);
-        EXPECT_EQ (componentState (*instance), before);
-        EXPECT_EQ (parameterValues (*instance), values);
-    }
-
-    const auto input = noise (2, 512);
-    EXPECT_TRUE (allFinite (render (*instance, input, { 512 })));
+    expectNoBlockChangesAnything (*instance, cases, setComponentState);
 }
