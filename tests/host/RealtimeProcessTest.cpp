@@ -17,9 +17,30 @@ using namespace Steinberg;
 
 namespace
 {
+// A host-side object of one interface whose lifetime is the test's: reference counting is a no-op.
+template <typename Interface>
+class TestOwned : public Interface
+{
+public:
+    tresult PLUGIN_API queryInterface (const TUID iid, void** object) override
+    {
+        if (FUnknownPrivate::iidEqual (iid, Interface::iid) || FUnknownPrivate::iidEqual (iid, FUnknown::iid))
+        {
+            *object = static_cast<Interface*> (this);
+            return kResultOk;
+        }
+
+        *object = nullptr;
+        return kNoInterface;
+    }
+
+    uint32 PLUGIN_API addRef() override  { return 1; }
+    uint32 PLUGIN_API release() override { return 1; }
+};
+
 // Host-side parameter queues with fixed room, so that the test itself never allocates while
-// counting. Their lifetime is the test's, so reference counting is a no-op.
-class ValueQueue final : public Vst::IParamValueQueue
+// counting.
+class ValueQueue final : public TestOwned<Vst::IParamValueQueue>
 {
 public:
     void reset (Vst::ParamID newId) noexcept { id = newId; numPoints = 0; }
@@ -47,21 +68,6 @@ public:
         return kResultTrue;
     }
 
-    tresult PLUGIN_API queryInterface (const TUID iid, void** object) override
-    {
-        if (FUnknownPrivate::iidEqual (iid, Vst::IParamValueQueue::iid) || FUnknownPrivate::iidEqual (iid, FUnknown::iid))
-        {
-            *object = this;
-            return kResultOk;
-        }
-
-        *object = nullptr;
-        return kNoInterface;
-    }
-
-    uint32 PLUGIN_API addRef() override  { return 1; }
-    uint32 PLUGIN_API release() override { return 1; }
-
 private:
     struct Point { int32 offset; Vst::ParamValue value; };
 
@@ -70,7 +76,7 @@ private:
     std::array<Point, 16> points {};
 };
 
-class ParameterChanges final : public Vst::IParameterChanges
+class ParameterChanges final : public TestOwned<Vst::IParameterChanges>
 {
 public:
     void clear() noexcept { numQueues = 0; }
@@ -95,21 +101,6 @@ public:
         queues[(size_t) index].reset (id);
         return &queues[(size_t) index];
     }
-
-    tresult PLUGIN_API queryInterface (const TUID iid, void** object) override
-    {
-        if (FUnknownPrivate::iidEqual (iid, Vst::IParameterChanges::iid) || FUnknownPrivate::iidEqual (iid, FUnknown::iid))
-        {
-            *object = this;
-            return kResultOk;
-        }
-
-        *object = nullptr;
-        return kNoInterface;
-    }
-
-    uint32 PLUGIN_API addRef() override  { return 1; }
-    uint32 PLUGIN_API release() override { return 1; }
 
 private:
     int32 numQueues = 0;
