@@ -88,6 +88,13 @@ float crossfade (float from, float to, int i)
 {
     return from + (to - from) * fadeAt (i);
 }
+
+// A channel that crossfades from one constant output to another from its first sample on.
+void expectCrossfade (const std::vector<float>& channel, float from, float to)
+{
+    for (size_t i = 0; i < channel.size(); ++i)
+        ASSERT_NEAR (channel[i], crossfade (from, to, (int) i), 1.0e-6f) << i;
+}
 } // namespace
 
 //==============================================================================
@@ -144,6 +151,7 @@ TEST (LiveEngine, CrossfadesLinearlyOver50Ms)
 {
     for (const int block : { 512, 100, 4096 })
     {
+        SCOPED_TRACE (block);
         LiveEngine engine;
         Effect from ("process = *(2), *(3);");
         Effect to ("process = *(4), *(5);");
@@ -155,11 +163,8 @@ TEST (LiveEngine, CrossfadesLinearlyOver50Ms)
         const auto out = runConstant (engine, fade + 600, 0.1f, block);
 
         // The first sample is the old effect alone; t reaches 1 after 2400.
-        for (int i = 0; i < fade + 600; ++i)
-        {
-            ASSERT_NEAR (out.left[(size_t) i], crossfade (0.2f, 0.4f, i), 1.0e-6f) << block << " " << i;
-            ASSERT_NEAR (out.right[(size_t) i], crossfade (0.3f, 0.5f, i), 1.0e-6f) << block << " " << i;
-        }
+        expectCrossfade (out.left, 0.2f, 0.4f);
+        expectCrossfade (out.right, 0.3f, 0.5f);
         EXPECT_EQ (out.left[0], 0.2f);
         EXPECT_NEAR (out.left[1200], 0.3f, 1.0e-6f);
         EXPECT_EQ (from.alive(), 1) << "the old effect waits for collection";
@@ -203,9 +208,7 @@ TEST (LiveEngine, OnlyTheLastOfTwoQuickSubmissionsPlays)
     EXPECT_EQ (first.alive(), 0);
 
     // From dry straight to the second effect.
-    const auto out = runConstant (engine, 3000, 0.1f);
-    for (int i = 0; i < 3000; ++i)
-        ASSERT_NEAR (out.left[(size_t) i], crossfade (0.1f, 0.4f, i), 1.0e-6f) << i;
+    expectCrossfade (runConstant (engine, 3000, 0.1f).left, 0.1f, 0.4f);
 }
 
 TEST (LiveEngine, ClearingFadesToDryWithoutAJump)
@@ -220,11 +223,8 @@ TEST (LiveEngine, ClearingFadesToDryWithoutAJump)
     const auto out = runConstant (engine, 4000, 0.1f);
 
     // The fade ends inside a chunk: its last samples still fade.
-    for (int i = 0; i < 4000; ++i)
-    {
-        ASSERT_NEAR (out.left[(size_t) i], crossfade (0.2f, 0.1f, i), 1.0e-6f) << i;
-        ASSERT_NEAR (out.right[(size_t) i], crossfade (0.3f, 0.1f, i), 1.0e-6f) << i;
-    }
+    expectCrossfade (out.left, 0.2f, 0.1f);
+    expectCrossfade (out.right, 0.3f, 0.1f);
     EXPECT_EQ (out.left[3999], 0.1f);
 
     EXPECT_TRUE (engine.collectGarbage());
@@ -342,9 +342,7 @@ TEST (LiveEngine, AFaultedEffectIsReplacedByAFadeFromDry)
     ASSERT_EQ (engine.faultCount.load(), 1);
 
     engine.submit (gain.instance());
-    const auto out = runConstant (engine, 3000, 0.1f);
-    for (int i = 0; i < 3000; ++i)
-        ASSERT_NEAR (out.right[(size_t) i], crossfade (0.1f, 0.3f, i), 1.0e-6f) << i;
+    expectCrossfade (runConstant (engine, 3000, 0.1f).right, 0.1f, 0.3f);
     EXPECT_EQ (engine.faultCount.load(), 1);
 }
 
@@ -412,8 +410,7 @@ TEST (LiveEngine, KnobsDriveTheEffectAndTheOldOneKeepsItsValuesWhileFading)
     knobs[0] = 1.0f;
     Stereo fading (512, 0.4f, 0.4f);
     run (engine, fading, 512, false, {}, knobs);
-    for (int i = 0; i < 512; ++i)
-        ASSERT_NEAR (fading.left[(size_t) i], crossfade (0.2f, 0.4f, i), 1.0e-6f) << i;
+    expectCrossfade (fading.left, 0.2f, 0.4f);
 }
 
 TEST (LiveEngine, AFullSetOfRetiredCellsHoldsTheSwapUntilCollected)
@@ -434,8 +431,7 @@ TEST (LiveEngine, AFullSetOfRetiredCellsHoldsTheSwapUntilCollected)
     // Every cell is taken: the fade completes but the old effect keeps running.
     engine.submit (next.instance());
     auto out = runConstant (engine, 10 * 512, 0.1f);
-    for (int i = 0; i < 10 * 512; ++i)
-        ASSERT_NEAR (out.left[(size_t) i], crossfade (0.2f, 0.3f, i), 1.0e-6f) << i;
+    expectCrossfade (out.left, 0.2f, 0.3f);
     EXPECT_EQ (old.alive(), LiveEngine::numRetiredCells + 1);
 
     EXPECT_TRUE (engine.collectGarbage());
@@ -590,11 +586,8 @@ TEST (LiveEngineTrap, ATrapDuringACrossfadeMutesOnlyTheEffectThatDivided)
             engine.submit (divider.instance());
             Stereo out (fade + 600, 0.1f, 0.1f);
             run (engine, out, 512, false, {}, divisorZero);
-            for (int i = 0; i < fade + 600; ++i)
-            {
-                ASSERT_NEAR (out.left[(size_t) i], crossfade (0.4f, 0.1f, i), 1.0e-6f) << i;
-                ASSERT_NEAR (out.right[(size_t) i], crossfade (0.5f, 0.1f, i), 1.0e-6f) << i;
-            }
+            expectCrossfade (out.left, 0.4f, 0.1f);
+            expectCrossfade (out.right, 0.5f, 0.1f);
             EXPECT_EQ (engine.faultCount.load(), 1);
         }
 
@@ -610,11 +603,8 @@ TEST (LiveEngineTrap, ATrapDuringACrossfadeMutesOnlyTheEffectThatDivided)
             stopped.bpm = 0.0;
             Stereo out (fade + 600, 0.1f, 0.1f);
             run (engine, out, 512, false, stopped, divisorOne);
-            for (int i = 0; i < fade + 600; ++i)
-            {
-                ASSERT_NEAR (out.left[(size_t) i], crossfade (0.1f, 0.4f, i), 1.0e-6f) << i;
-                ASSERT_NEAR (out.right[(size_t) i], crossfade (0.1f, 0.5f, i), 1.0e-6f) << i;
-            }
+            expectCrossfade (out.left, 0.1f, 0.4f);
+            expectCrossfade (out.right, 0.1f, 0.5f);
             EXPECT_EQ (engine.faultCount.load(), 1);
             EXPECT_TRUE (engine.collectGarbage());
         }
