@@ -95,6 +95,15 @@ void setCounters (benchmark::State& state, int n)
 }
 
 const LiveEngine::Knobs knobs { 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f };
+const tonquill::HostState host;
+
+// The test signal through the engine, in place, as one host block.
+void processBlock (LiveEngine& engine, Signal& signal)
+{
+    signal.refill();
+    float* channels[] = { signal.left.data(), signal.right.data() };
+    engine.process (channels, 2, (int) signal.left.size(), knobs, false, host);
+}
 
 //==============================================================================
 void BM_BareEffect (benchmark::State& state)
@@ -131,12 +140,9 @@ void BM_LiveEngine (benchmark::State& state)
     engine.prepare (rate, n);
 
     Signal signal (n);
-    const tonquill::HostState host;
     for (auto _ : state)
     {
-        signal.refill();
-        float* channels[] = { signal.left.data(), signal.right.data() };
-        engine.process (channels, 2, n, knobs, false, host);
+        processBlock (engine, signal);
         benchmark::DoNotOptimize (signal.left.data());
         benchmark::ClobberMemory();
     }
@@ -155,28 +161,16 @@ void BM_LiveEngineCrossfading (benchmark::State& state)
     engine.prepare (rate, n);
 
     Signal signal (n);
-    const tonquill::HostState host;
-    auto runFade = [&]
-    {
-        for (int done = 0; done < 2400 + n; done += n)
-        {
-            signal.refill();
-            float* channels[] = { signal.left.data(), signal.right.data() };
-            engine.process (channels, 2, n, knobs, false, host);
-        }
-    };
-
     for (int i = 0; i <= LiveEngine::numRetiredCells; ++i)
     {
         engine.submit (makeInstance (state));
-        runFade();
+        for (int done = 0; done < 2400 + n; done += n)
+            processBlock (engine, signal);
     }
 
     for (auto _ : state)
     {
-        signal.refill();
-        float* channels[] = { signal.left.data(), signal.right.data() };
-        engine.process (channels, 2, n, knobs, false, host);
+        processBlock (engine, signal);
         benchmark::DoNotOptimize (signal.left.data());
         benchmark::ClobberMemory();
     }
@@ -207,7 +201,6 @@ void BM_LiveEngineOverhead (benchmark::State& state)
     engine.prepare (rate, n);
 
     Signal direct (n), inPlace (n);
-    const tonquill::HostState host;
     double bareSeconds = 0.0, engineSeconds = 0.0;
 
     for (auto _ : state)
