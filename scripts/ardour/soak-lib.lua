@@ -109,10 +109,8 @@ end
 
 -- Peak and RMS of a PCM or float WAV file (all channels), over frames [first, last) if given, or nil and a reason.
 function soak_wav_levels (path, first, last)
-  local f = io.open (path, "rb")
-  if not f then return nil, "no file " .. path end
-  local data = f:read ("a")
-  f:close ()
+  local data = soak_read_file (path)
+  if not data then return nil, "no file " .. path end
   if data:sub (1, 4) ~= "RIFF" or data:sub (9, 12) ~= "WAVE" then return nil, "not a WAV file" end
   local pos, fmt, bits, channels = 13, nil, nil, nil
   while pos + 8 <= #data do
