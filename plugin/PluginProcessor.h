@@ -195,7 +195,7 @@ private:
     std::mutex engineLock;
 
     std::atomic<double> sampleRate { 48000.0 };
-    tonquill::HostState host;
+    tonquill::HostState host { 120.0, 0.0, 0.0, 4, 4, true };
 
 public:
     std::atomic<double> reportedBpm { 0.0 };

@@ -179,6 +179,21 @@ TEST_F (ProcessorShell, TransportKeepsWhatTheHostDoesNotReport)
     EXPECT_TRUE (host.playing);
 }
 
+TEST_F (ProcessorShell, WithoutAPlayHeadEffectsHearAPlayingTransportAt120InFourFour)
+{
+    const auto host = processor->readHost();
+    EXPECT_EQ (host.bpm, 120.0);
+    EXPECT_EQ (host.ppq, 0.0);
+    EXPECT_EQ (host.barStartPpq, 0.0);
+    EXPECT_EQ (host.timeSigNum, 4);
+    EXPECT_EQ (host.timeSigDen, 4);
+    EXPECT_TRUE (host.playing);
+
+    prepare();
+    ASSERT_EQ (build ("p = hslider(\"Playing[tql:playing]\", 0, 0, 1, 1);\nprocess = *(p), *(p);").state, BuildState::Ready);
+    EXPECT_EQ (settledOutput (0.5f), 0.5f);
+}
+
 TEST_F (ProcessorShell, AudioPassesThroughUnchangedWithoutAnEffect)
 {
     for (const auto channels : { 2, 1 })
