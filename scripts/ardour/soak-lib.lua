@@ -107,10 +107,10 @@ function soak_param_labels (proc)
   return table.concat (labels, ", ")
 end
 
--- Peak and RMS of a PCM or float WAV file (all channels), over frames [first, last) if given, or nil and a reason.
-function soak_wav_levels (path, first, last)
-  local data = soak_read_file (path)
-  if not data then return nil, "no file " .. path end
+-- Where a PCM or float WAV file's samples lie in its bytes: the first and last byte of the data
+-- chunk, the string.pack format and scale of one sample, its size in bytes and the channel count;
+-- or nil and a reason.
+function soak_wav_data (data)
   if data:sub (1, 4) ~= "RIFF" or data:sub (9, 12) ~= "WAVE" then return nil, "not a WAV file" end
   local pos, fmt, bits, channels = 13, nil, nil, nil
   while pos + 8 <= #data do
@@ -127,26 +127,57 @@ function soak_wav_levels (path, first, last)
       elseif fmt == 1 and bits == 32 then spec, scale = "<i4", 2147483648.0
       elseif fmt == 3 and bits == 32 then spec, scale = "<f", 1.0
       else return nil, "unsupported WAV format " .. tostring (fmt) .. "/" .. tostring (bits) end
-      local step = bits // 8
-      local frame = step * channels
-      local start = pos + 8 + frame * (first or 0)
-      local stop = math.min (#data, pos + 7 + size)
-      if last then stop = math.min (stop, pos + 7 + frame * last) end
-      local peak, sum, n = 0.0, 0.0, 0
-      for p = start, stop - step + 1, step do
-        local x = string.unpack (spec, data, p) / scale
-        if x ~= x then return nil, "NaN in export" end
-        local a = math.abs (x)
-        if a > peak then peak = a end
-        sum = sum + x * x
-        n = n + 1
-      end
-      if n == 0 then return nil, "empty export" end
-      return peak, math.sqrt (sum / n)
+      return { first = pos + 8, last = math.min (#data, pos + 7 + size), spec = spec, scale = scale,
+               step = bits // 8, channels = channels }
     end
     pos = pos + 8 + size + (size % 2)
   end
   return nil, "no data chunk"
+end
+
+-- Peak and RMS of a PCM or float WAV file (all channels), over frames [first, last) if given, or nil and a reason.
+function soak_wav_levels (path, first, last)
+  local data = soak_read_file (path)
+  if not data then return nil, "no file " .. path end
+  local wav, why = soak_wav_data (data)
+  if not wav then return nil, why end
+  local frame = wav.step * wav.channels
+  local start = wav.first + frame * (first or 0)
+  local stop = wav.last
+  if last then stop = math.min (stop, wav.first - 1 + frame * last) end
+  local peak, sum, n = 0.0, 0.0, 0
+  for p = start, stop - wav.step + 1, wav.step do
+    local x = string.unpack (wav.spec, data, p) / wav.scale
+    if x ~= x then return nil, "NaN in export" end
+    local a = math.abs (x)
+    if a > peak then peak = a end
+    sum = sum + x * x
+    n = n + 1
+  end
+  if n == 0 then return nil, "empty export" end
+  return peak, math.sqrt (sum / n)
+end
+
+-- Replaces the samples of a WAV file, in place and at their length, with a sine of hz at the given
+-- amplitude and rate on every channel: the same sound in every template, whatever the host recorded.
+function soak_write_tone (path, hz, amplitude, rate)
+  local data = soak_read_file (path)
+  if not data then return false, "no file " .. path end
+  local wav, why = soak_wav_data (data)
+  if not wav then return false, why end
+  local frames = (wav.last - wav.first + 1) // (wav.step * wav.channels)
+  local samples = {}
+  for i = 0, frames - 1 do
+    local x = amplitude * math.sin (2.0 * math.pi * hz * i / rate)
+    local value = wav.scale == 1.0 and x or math.floor (x * (wav.scale - 1) + 0.5)
+    local packed = string.pack (wav.spec, value)
+    for _ = 1, wav.channels do samples[#samples + 1] = packed end
+  end
+  local body = table.concat (samples)
+  local file = io.open (path, "wb")
+  if not file then return false, "cannot write " .. path end
+  local ok = file:write (data:sub (1, wav.first - 1), body, data:sub (wav.first + #body))
+  return file:close () and ok ~= nil, "cannot write " .. path
 end
 
 -- Renders [0, samples) of the track through its plug-ins into new files (Ardour's bounce) and checks they carry sound.

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Headless Ardour 7 soak for a VST3 bundle. One template session (a stereo track with a recorded sine)
-# is made first; then N sessions, one process each: open a copy of it, add the plug-in on the track,
+# Headless Ardour 7 soak for a VST3 bundle. One template session (a stereo track with a recorded region,
+# its audio then replaced by a 440 Hz sine) is made first; then N sessions, one process each: open a copy of it, add the plug-in on the track,
 # set a parameter, render the track through the plug-in into files (Ardour's bounce), save, close;
 # optionally a second process per session reopens it, checks the plug-in and its parameter, renders.
 # With an effect (-e), the first render must leave the sound unchanged; then the effect is written into
@@ -97,7 +97,7 @@ trap 'exit 130' INT TERM
 # The host must see only this private home: no user folders, caches or configuration.
 unset XDG_CONFIG_HOME XDG_CACHE_HOME XDG_DATA_HOME XDG_STATE_HOME VST3_PATH
 mkdir -p "$WORK/scripts"
-cp "$HERE"/soak-lib.lua "$HERE"/record.lua "$HERE"/create.lua "$HERE"/reopen.lua "$HERE"/inject.lua "$WORK/scripts/"
+cp "$HERE"/soak-lib.lua "$HERE"/record.lua "$HERE"/tone.lua "$HERE"/create.lua "$HERE"/reopen.lua "$HERE"/inject.lua "$WORK/scripts/"
 for k in "${!EFFECT_FILES[@]}"; do
   cp "${EFFECT_FILES[$k]}" "$WORK/scripts/effect$k.lua"
   EFFECT_FILES[$k]=$WORK/scripts/effect$k.lua
@@ -195,16 +195,22 @@ one_run() {
   fi
 }
 
-# The template session. Ardour 7.3 sometimes fails a recording: try a few times.
+# The template session. Ardour 7.3 sometimes fails a recording: try a few times. Its test inputs
+# record sines whose frequency changes from take to take, so a 440 Hz tone then replaces what was
+# recorded: every run hears the same sound.
 made=0
 for attempt in 1 2 3; do
   rm -rf "$WORK/template"; mkdir -p "$WORK/template/home"
   host_process "$WORK/template" record record "$SECONDS_REC"
-  if went_well "$WORK/template" record; then made=1; break; fi
+  if went_well "$WORK/template" record; then
+    host_process "$WORK/template" tone tone "$WORK"/template/session/interchange/*/audiofiles/*.wav
+    if went_well "$WORK/template" tone; then made=1; break; fi
+  fi
 done
 if [ $made -eq 0 ]; then
-  echo "Cannot make the template session: $(cat "$WORK/template/record.result")" >&2
-  tail -n 20 "$WORK/template/record.log" >&2; exit 1
+  phase=record; went_well "$WORK/template" record && phase=tone
+  echo "Cannot make the template session: $(cat "$WORK/template/$phase.result")" >&2
+  tail -n 20 "$WORK/template/$phase.log" >&2; exit 1
 fi
 
 what=""
