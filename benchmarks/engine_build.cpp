@@ -15,8 +15,6 @@
 #include <benchmark/benchmark.h>
 
 #include <atomic>
-#include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -88,22 +86,6 @@ void label (benchmark::State& state, const std::string& source)
     state.counters["sourceBytes"] = static_cast<double> (source.size());
 }
 
-std::string faustCommand()
-{
-    const char* path = std::getenv ("PATH");
-    std::string paths = path != nullptr ? path : "/usr/bin";
-    for (size_t start = 0; start <= paths.size();)
-    {
-        const size_t end = std::min (paths.find (':', start), paths.size());
-        const auto candidate = std::filesystem::path (paths.substr (start, end - start)) / "faust";
-        std::error_code ec;
-        if (std::filesystem::is_regular_file (candidate, ec))
-            return candidate.string();
-        start = end + 1;
-    }
-    return {};
-}
-
 std::vector<std::string> baseOptions()
 {
     return { "-I", TONQUILL_FAUST_LIBRARY_DIR, "-ct", "1", "-ftz", "2", "-t", "30" };
@@ -120,12 +102,7 @@ void BM_SourceCheck (benchmark::State& state)
 // The compile's memory check on its own: the faust command generating C++ in a child process.
 void BM_MemoryCheck (benchmark::State& state)
 {
-    const auto command = faustCommand();
-    if (command.empty())
-    {
-        state.SkipWithError ("no faust command on the PATH");
-        return;
-    }
+    const std::string command = TONQUILL_FAUST_COMMAND;
 
     std::string source;
     for (auto _ : state)

@@ -45,7 +45,7 @@ void flushDenormals()
 std::shared_ptr<const tonquill::CompiledEffect> compiledEffect()
 {
     static const auto compiled = tonquill::CompiledEffect::compile (source, tonquill::Backend::Compiled,
-                                                                    TONQUILL_FAUST_RELEASE_DIR);
+                                                                    TONQUILL_FAUST_LIBRARY_DIR);
     return compiled.effect;
 }
 
