@@ -12,7 +12,7 @@ PACKAGES=(
   nodejs npm
   clang-22 libclang-rt-22-dev
   xvfb xauth imagemagick xdotool xclip libgl1-mesa-dri libglx-mesa0
-  fonts-lato fonts-urw-base35 fonts-dejavu-core fonts-liberation2 fonts-noto-core
+  fonts-lato fonts-inter fonts-urw-base35 fonts-adf-baskervald fonts-dejavu-core fonts-liberation2 fonts-noto-core
   ardour
 )
 
