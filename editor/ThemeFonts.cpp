@@ -10,14 +10,17 @@ struct Substitute
     const char* installedStyle;
 };
 
-// Design face → installed face (fonts-lato, fonts-inter, fonts-urw-base35, fonts-adf-baskervald).
+// Design face → installed face (fonts-lato, fonts-inter, fonts-noto-core, fonts-adf-baskervald).
+// Families that also come as Type 1 files (the URW ones) are avoided: the framework picks the
+// Type 1 file, whose line height comes from its bounding box, and draws the text about a third
+// too small.
 constexpr Substitute kSubstitutes[] = {
     { "Avenir Next", "Regular", "Lato", "Regular" },
     { "Avenir Next", "Medium", "Lato", "Medium" },
     { "Helvetica Neue", "Regular", "Inter", "Regular" },
     { "Helvetica Neue", "Medium", "Inter", "Medium" },
-    { "Georgia", "Regular", "C059", "Roman" },
-    { "Georgia", "Bold", "C059", "Bold" },
+    { "Georgia", "Regular", "Noto Serif", "Regular" },
+    { "Georgia", "Bold", "Noto Serif", "Bold" },
     { "Baskerville", "Regular", "Baskervald ADF Std", "Regular" },
     { "Baskerville", "Italic", "Baskervald ADF Std", "Italic" },
 };

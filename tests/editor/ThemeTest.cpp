@@ -54,6 +54,15 @@ TEST (ThemeTest, TheCurrentLookIsProcessWideAndStartsAsDisc)
 
 namespace
 {
+float capHeight (const juce::Font& font)
+{
+    juce::GlyphArrangement glyphs;
+    glyphs.addLineOfText (font, "H", 0.0f, 0.0f);
+    juce::Path outline;
+    glyphs.createPath (outline);
+    return outline.getBounds().getHeight();
+}
+
 // Each look's fonts come from an installed face of the intended style, not the silent fallback.
 TEST (ThemeTest, EveryLookDrawsWithInstalledFacesOfTheIntendedStyle)
 {
@@ -72,6 +81,12 @@ TEST (ThemeTest, EveryLookDrawsWithInstalledFacesOfTheIntendedStyle)
             ASSERT_NE (typeface, nullptr);
             EXPECT_EQ (typeface->getName(), face.family) << theme.name;
             EXPECT_EQ (typeface->getStyle(), face.style) << theme.name;
+
+            // Capitals fill a text face's usual share of the font height; a face file with a
+            // padded line height (as Type 1 files have) draws them a third too small.
+            const auto share = capHeight (font) / font.getHeight();
+            EXPECT_GT (share, 0.5f) << face.family << " " << face.style;
+            EXPECT_LT (share, 0.75f) << face.family << " " << face.style;
         }
     }
 
