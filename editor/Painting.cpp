@@ -1,0 +1,36 @@
+#include "Painting.h"
+
+namespace painting
+{
+juce::Rectangle<float> innerBounds (const juce::Component& component)
+{
+    return { 0.5f, 0.5f, (float) juce::jmax (component.getWidth() - 1, 0), (float) juce::jmax (component.getHeight() - 1, 0) };
+}
+
+float enabledAlpha (const juce::Component& component)
+{
+    return component.isEnabled() ? 1.0f : 0.4f;
+}
+
+float smoothstep (float u)
+{
+    u = juce::jlimit (0.0f, 1.0f, u);
+    return u * u * (3.0f - 2.0f * u);
+}
+
+void drawChevron (juce::Graphics& g, float cx, float cy, juce::Colour colour)
+{
+    juce::Path chevron;
+    chevron.startNewSubPath (cx - 3.0f, cy - 1.5f);
+    chevron.lineTo (cx, cy + 1.5f);
+    chevron.lineTo (cx + 3.0f, cy - 1.5f);
+
+    g.setColour (colour);
+    g.strokePath (chevron, juce::PathStrokeType (1.4f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+}
+
+void drawCentredText (juce::Graphics& g, const juce::String& text, juce::Rectangle<int> area, float minimumScale)
+{
+    g.drawFittedText (text, area, juce::Justification::centred, 1, minimumScale);
+}
+} // namespace painting
