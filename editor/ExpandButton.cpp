@@ -43,18 +43,12 @@ void ExpandButton::paintButton (juce::Graphics& g, bool hovered, bool pressed)
 
     juce::Path arrows;
     const juce::Point<float> P (cx - A, cy + A);
-    arrows.startNewSubPath (cx - B, cy + B);
-    arrows.lineTo (P);
-    arrows.startNewSubPath (P.x - 3.5f * d, P.y);
-    arrows.lineTo (P);
-    arrows.lineTo (P.x, P.y + 3.5f * d);
+    painting::addLines (arrows, { { cx - B, cy + B }, P }, false);
+    painting::addLines (arrows, { { P.x - 3.5f * d, P.y }, P, { P.x, P.y + 3.5f * d } }, false);
 
     const juce::Point<float> Q (cx + A, cy - A);
-    arrows.startNewSubPath (cx + B, cy - B);
-    arrows.lineTo (Q);
-    arrows.startNewSubPath (Q.x + 3.5f * d, Q.y);
-    arrows.lineTo (Q);
-    arrows.lineTo (Q.x, Q.y - 3.5f * d);
+    painting::addLines (arrows, { { cx + B, cy - B }, Q }, false);
+    painting::addLines (arrows, { { Q.x + 3.5f * d, Q.y }, Q, { Q.x, Q.y - 3.5f * d } }, false);
 
     g.setColour (theme.ink);
     g.strokePath (arrows, juce::PathStrokeType (1.4f, juce::PathStrokeType::mitered, juce::PathStrokeType::rounded));

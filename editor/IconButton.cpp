@@ -5,6 +5,8 @@
 
 namespace
 {
+using painting::addLines;
+
 constexpr float pi = juce::MathConstants<float>::pi;
 
 // Clockwise from twelve o'clock.
@@ -34,15 +36,11 @@ juce::Path IconButton::iconPath (Icon icon, juce::Rectangle<float> box)
     switch (icon)
     {
         case Icon::ChevronLeft:
-            path.startNewSubPath (P (0.62f, 0.2f));
-            path.lineTo (P (0.34f, 0.5f));
-            path.lineTo (P (0.62f, 0.8f));
+            addLines (path, { P (0.62f, 0.2f), P (0.34f, 0.5f), P (0.62f, 0.8f) }, false);
             break;
 
         case Icon::ChevronRight:
-            path.startNewSubPath (P (0.38f, 0.2f));
-            path.lineTo (P (0.66f, 0.5f));
-            path.lineTo (P (0.38f, 0.8f));
+            addLines (path, { P (0.38f, 0.2f), P (0.66f, 0.5f), P (0.38f, 0.8f) }, false);
             break;
 
         case Icon::CircleArrow:
@@ -50,17 +48,13 @@ juce::Path IconButton::iconPath (Icon icon, juce::Rectangle<float> box)
             const auto r = 0.34f * w;
             path.addCentredArc (C.x, C.y, r, r, 0.0f, 0.6f, 2.0f * pi - 0.1f, true);
             const auto A = polar (C, 0.6f, r);
-            path.startNewSubPath (A.x - 0.2f * w, A.y - 0.02f * h);
-            path.lineTo (A);
-            path.lineTo (A.x + 0.02f * w, A.y - 0.2f * h);
+            addLines (path, { { A.x - 0.2f * w, A.y - 0.02f * h }, A, { A.x + 0.02f * w, A.y - 0.2f * h } }, false);
             break;
         }
 
         case Icon::Cross:
-            path.startNewSubPath (P (0.25f, 0.25f));
-            path.lineTo (P (0.75f, 0.75f));
-            path.startNewSubPath (P (0.75f, 0.25f));
-            path.lineTo (P (0.25f, 0.75f));
+            addLines (path, { P (0.25f, 0.25f), P (0.75f, 0.75f) }, false);
+            addLines (path, { P (0.75f, 0.25f), P (0.25f, 0.75f) }, false);
             break;
 
         case Icon::Star:
@@ -78,17 +72,12 @@ juce::Path IconButton::iconPath (Icon icon, juce::Rectangle<float> box)
 
         case Icon::Magnifier:
             path.addEllipse ({ P (0.12f, 0.12f), P (0.68f, 0.68f) });
-            path.startNewSubPath (P (0.62f, 0.62f));
-            path.lineTo (P (0.9f, 0.9f));
+            addLines (path, { P (0.62f, 0.62f), P (0.9f, 0.9f) }, false);
             break;
 
         case Icon::Pencil:
-            path.startNewSubPath (P (0.66f, 0.12f));
-            path.lineTo (P (0.88f, 0.34f));
-            path.lineTo (P (0.36f, 0.86f));
-            path.lineTo (P (0.12f, 0.88f));
-            path.lineTo (P (0.14f, 0.64f));
-            path.closeSubPath();
+            addLines (path, { P (0.66f, 0.12f), P (0.88f, 0.34f), P (0.36f, 0.86f), P (0.12f, 0.88f), P (0.14f, 0.64f) },
+                      true);
             break;
 
         case Icon::Gear:

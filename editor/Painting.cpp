@@ -18,12 +18,21 @@ float smoothstep (float u)
     return u * u * (3.0f - 2.0f * u);
 }
 
+void addLines (juce::Path& path, std::initializer_list<juce::Point<float>> points, bool closed)
+{
+    path.startNewSubPath (*points.begin());
+
+    for (auto it = points.begin() + 1; it != points.end(); ++it)
+        path.lineTo (*it);
+
+    if (closed)
+        path.closeSubPath();
+}
+
 void drawChevron (juce::Graphics& g, float cx, float cy, juce::Colour colour)
 {
     juce::Path chevron;
-    chevron.startNewSubPath (cx - 3.0f, cy - 1.5f);
-    chevron.lineTo (cx, cy + 1.5f);
-    chevron.lineTo (cx + 3.0f, cy - 1.5f);
+    addLines (chevron, { { cx - 3.0f, cy - 1.5f }, { cx, cy + 1.5f }, { cx + 3.0f, cy - 1.5f } }, false);
 
     g.setColour (colour);
     g.strokePath (chevron, juce::PathStrokeType (1.4f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));

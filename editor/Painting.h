@@ -14,6 +14,9 @@ float enabledAlpha (const juce::Component& component);
 /** u²(3 − 2u) for u clamped to 0 … 1. */
 float smoothstep (float u);
 
+/** Straight segments through points as a new sub-path, closed when asked. */
+void addLines (juce::Path& path, std::initializer_list<juce::Point<float>> points, bool closed);
+
 /** A small down-pointing chevron centred at (cx, cy). */
 void drawChevron (juce::Graphics& g, float cx, float cy, juce::Colour colour);
 

@@ -1,5 +1,7 @@
 #include "TextDrawing.h"
 
+#include "Painting.h"
+
 namespace text
 {
 namespace
@@ -60,9 +62,8 @@ float width (const juce::Font& font, const juce::String& text)
 juce::Path checkMarkPath (juce::Rectangle<float> box)
 {
     juce::Path mark;
-    mark.startNewSubPath (box.getRelativePoint (0.0f, 0.56f));
-    mark.lineTo (box.getRelativePoint (0.36f, 0.94f));
-    mark.lineTo (box.getRelativePoint (1.0f, 0.04f));
+    painting::addLines (mark, { box.getRelativePoint (0.0f, 0.56f), box.getRelativePoint (0.36f, 0.94f),
+                                box.getRelativePoint (1.0f, 0.04f) }, false);
     return mark;
 }
 
