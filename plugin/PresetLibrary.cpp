@@ -562,6 +562,11 @@ juce::String PresetLibrary::uniqueName (const juce::String& name, const juce::St
     return uniqueAmong (name, [&] (const juce::String& candidate) { return isTaken (candidate, exceptId); });
 }
 
+juce::String PresetLibrary::cleanName (const juce::String& name)
+{
+    return cleanedName (name);
+}
+
 juce::String PresetLibrary::newEffectName() const
 {
     juce::String picked ("New effect");

@@ -49,6 +49,10 @@ public:
 
     bool isTaken (const juce::String& name, const juce::String& exceptId) const;
     juce::String uniqueName (const juce::String& name, const juce::String& exceptId) const;
+
+    /** A name as uniqueName cleans it before numbering: whitespace runs collapsed, cut at 80
+        characters, "Untitled" when nothing is left. */
+    static juce::String cleanName (const juce::String& name);
     juce::String newEffectName() const;
 
     /** Stores the preset under a unique name in a new file; returns its id, or
