@@ -4,8 +4,6 @@
 
 #include <gtest/gtest.h>
 
-void ignoreXErrors();
-
 namespace
 {
 const char* const titles[] = { "Describe the sound", "Copy the prompt", "Paste it into your chat", "Paste the reply",
@@ -166,8 +164,6 @@ TEST (HowItWorksTest, ButtonsStepBackAndForth)
 // up with the keys, also against a text box that had the focus and would eat Escape and Return.
 TEST (HowItWorksTest, OpenedBeforeTheWindowShowsItTakesTheKeysOnceShown)
 {
-    ignoreXErrors();
-
     juce::Component window;
     juce::TextEditor box;
     HowItWorks guide;
