@@ -284,10 +284,10 @@ struct UnwritableFolder
     bool limited = false;
 };
 
-TEST_F (DetailsTest, AFailedRenameLeavesAListThatPaintsAndHoversSafely)
+TEST_F (DetailsTest, AFailedRenameOrSaveLeavesAListThatPaintsAndHoversSafely)
 {
-    // The owner's part, as the window does it: the library renames, re-reading the folder
-    // before it fails.
+    // The owner's part, as the window does it: the library renames or saves, re-reading the
+    // folder before it fails.
     juce::StringArray errors;
     explorer->onRename = [&] (const juce::String& id, const juce::String& name)
     {
@@ -301,6 +301,13 @@ TEST_F (DetailsTest, AFailedRenameLeavesAListThatPaintsAndHoversSafely)
 
         explorer->refreshList();
     };
+    explorer->onLoad = [&] (PresetExplorer::LoadMode)
+    {
+        juce::String error;
+
+        if (library->save (library->load (*library->find (night)), "Night Drive", error).isEmpty())
+            errors.add (error);
+    };
 
     open (night, "Night Drive");
     explorer->setFilter ("mine");
@@ -310,9 +317,13 @@ TEST_F (DetailsTest, AFailedRenameLeavesAListThatPaintsAndHoversSafely)
     {
         const UnwritableFolder readOnly (folders.presets());
         explorer->confirmRename();
+
+        // Saving first, before a load, fails the same way.
+        explorer->showUnsavedQuestion (true);
+        explorer->loadButton.onClick();
     }
 
-    EXPECT_EQ (errors, strings ({ "The preset couldn't be renamed." }));
+    EXPECT_EQ (errors, strings ({ "The preset couldn't be renamed.", "The preset couldn't be written to the presets folder." }));
     EXPECT_EQ (explorer->detailsMode, PresetExplorer::normal);
 
     // Paint everything, then hover over every row and paint again.
