@@ -8,8 +8,8 @@
 
 #include <gtest/gtest.h>
 
-/** An explorer over the factory catalogue and three user presets on temporary folders, with
-    every callback written to a log. */
+/** An explorer over the factory catalogue and the example user presets on temporary folders,
+    with every callback written to a log. */
 class ExplorerFixture : public testing::Test
 {
 protected:
@@ -19,11 +19,7 @@ protected:
 
     ExplorerFixture()
     {
-        folders.write ("Night Drive.tonquill", "Night Drive", "Echo", "dark tape echo that follows the tempo",
-                       { "Vocals", "Synths" }, juce::Time (2024, 2, 14, 21, 30));
-        folders.write ("Basement Kit.tonquill", "Basement Kit", "Space", "put the drums in a small concrete basement",
-                       { "Drums" }, juce::Time (2024, 2, 12, 9, 5));
-        folders.write ("Scratch.tonquill", "Scratch", "", "", {}, juce::Time (2024, 1, 3, 17, 45));
+        folders.writeExamples();
 
         library = std::make_unique<PresetLibrary>();
         explorer = std::make_unique<PresetExplorer> (*library);

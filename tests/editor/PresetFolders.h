@@ -36,6 +36,17 @@ struct PresetFolders
         return file;
     }
 
+    /** Three user presets: Night Drive (newest; Echo, for vocals and synths), Basement Kit (Space,
+        for drums) and Scratch (no category, uses or request). */
+    void writeExamples()
+    {
+        write ("Night Drive.tonquill", "Night Drive", "Echo", "dark tape echo that follows the tempo", { "Vocals", "Synths" },
+               juce::Time (2024, 2, 14, 21, 30));
+        write ("Basement Kit.tonquill", "Basement Kit", "Space", "put the drums in a small concrete basement", { "Drums" },
+               juce::Time (2024, 2, 12, 9, 5));
+        write ("Scratch.tonquill", "Scratch", "", "", {}, juce::Time (2024, 1, 3, 17, 45));
+    }
+
     ScratchFolder scratch;
     ScopedEnvironment env;
 };

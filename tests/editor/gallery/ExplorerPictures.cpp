@@ -8,16 +8,12 @@
 
 namespace
 {
-// Three user presets beside the factory catalogue, one of them a favourite.
+// The example user presets beside the factory catalogue, with Tape Echo a favourite.
 struct ExplorerSheet
 {
     ExplorerSheet()
     {
-        folders.write ("Night Drive.tonquill", "Night Drive", "Echo", "dark tape echo that follows the tempo",
-                       { "Vocals", "Synths" }, juce::Time (2024, 2, 14, 21, 30));
-        folders.write ("Basement Kit.tonquill", "Basement Kit", "Space", "put the drums in a small concrete basement",
-                       { "Drums" }, juce::Time (2024, 2, 12, 9, 5));
-        folders.write ("Scratch.tonquill", "Scratch", "", "", {}, juce::Time (2024, 1, 3, 17, 45));
+        folders.writeExamples();
 
         library = std::make_unique<PresetLibrary>();
         library->setFavourite ("factory:tape_echo", true);
@@ -31,11 +27,7 @@ struct ExplorerSheet
         explorer->open (start);
     }
 
-    juce::Image render()
-    {
-        // The preset list paints through the viewport, which the sheet renders like any child.
-        return sheet.render();
-    }
+    juce::Image render() { return sheet.render(); }
 
     PresetFolders folders;
     std::unique_ptr<PresetLibrary> library;
