@@ -26,11 +26,7 @@ PresetExplorer::Details::Details (PresetExplorer& explorer)
 
     renameLink.onClick = [this] { owner.beginRename(); };
     deleteLink.onClick = [this] { owner.beginDelete(); };
-    cancelEditButton.onClick = [this]
-    {
-        owner.detailsMode = normal;
-        update();
-    };
+    cancelEditButton.onClick = [this] { owner.leaveDetailsMode(); };
     renameButton.onClick = [this] { owner.confirmRename(); };
     deleteButton.onClick = [this] { owner.confirmDelete(); };
 

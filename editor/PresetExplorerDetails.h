@@ -40,7 +40,7 @@ public:
     /** The caption above the name: the category, or "My preset" with the category. */
     static juce::String caption (const PresetInfo& preset);
 
-    /** The request as shown, and whether there was one. */
+    /** The request in quotes, or the note that none was saved. */
     static juce::String requestText (const PresetInfo& preset);
 
     void resized() override;
