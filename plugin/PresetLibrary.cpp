@@ -1,11 +1,11 @@
 #include "PresetLibrary.h"
 
+#include "JsonText.h"
 #include "PresetData.h"
 #include "SafeFiles.h"
 #include "UserFolders.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <limits>
 #include <unistd.h>
@@ -18,7 +18,6 @@ namespace
     // enough that a stray huge file cannot stall the listing.
     constexpr juce::int64 maxPresetFileBytes = 4 * 1024 * 1024;
     constexpr juce::int64 maxSettingsFileBytes = 1024 * 1024;
-    constexpr int maxJsonNesting = 64;
     constexpr int maxFileNameAttempts = 10000;
     constexpr int settingsLockTimeoutMs = 2000;
 
@@ -40,56 +39,10 @@ namespace
         return {};
     }
 
-    // The framework's parser recurses per nesting level: refuse deep nesting
-    // before it sees the text.
-    bool nestingWithinLimit (const juce::String& text)
-    {
-        int depth = 0;
-        bool inString = false;
-
-        for (auto p = text.getCharPointer(); ! p.isEmpty();)
-        {
-            const auto c = p.getAndAdvance();
-
-            if (inString)
-            {
-                if (c == '\\' && ! p.isEmpty())
-                    p.getAndAdvance();
-                else if (c == '"')
-                    inString = false;
-            }
-            else if (c == '"')
-            {
-                inString = true;
-            }
-            else if (c == '[' || c == '{')
-            {
-                if (++depth > maxJsonNesting)
-                    return false;
-            }
-            else if (c == ']' || c == '}')
-            {
-                --depth;
-            }
-        }
-
-        return true;
-    }
-
     // The framework counts arrays as objects too.
     bool isJsonObject (const juce::var& value)
     {
         return value.getDynamicObject() != nullptr;
-    }
-
-    juce::var parseJson (const juce::String& text)
-    {
-        juce::var result;
-
-        if (! nestingWithinLimit (text) || juce::JSON::parse (text, result).failed())
-            return {};
-
-        return result;
     }
 
     juce::var readJsonObject (const juce::File& file, juce::int64 maxBytes)
@@ -99,140 +52,8 @@ namespace
         if (! SafeFiles::readText (file, maxBytes, text))
             return {};
 
-        auto parsed = parseJson (text);
+        auto parsed = JsonText::read (text);
         return isJsonObject (parsed) ? parsed : juce::var();
-    }
-
-    //==========================================================================
-    // JSON text in the framework's multi-line layout (two-space indent), with
-    // CR LF line breaks, numbers with at most 15 decimal places, and
-    // non-ASCII text as plain UTF-8.
-    const char* const newLine = "\r\n";
-
-    void writeSpaces (juce::MemoryOutputStream& out, int count)
-    {
-        out.writeRepeatedByte (' ', (size_t) count);
-    }
-
-    void writeString (juce::MemoryOutputStream& out, const juce::String& text)
-    {
-        out << '"';
-
-        for (auto* p = text.toRawUTF8(); *p != 0; ++p)
-        {
-            const auto c = (unsigned char) *p;
-
-            switch (c)
-            {
-                case '"':  out << "\\\""; break;
-                case '\\': out << "\\\\"; break;
-                case '\b': out << "\\b"; break;
-                case '\f': out << "\\f"; break;
-                case '\n': out << "\\n"; break;
-                case '\r': out << "\\r"; break;
-                case '\t': out << "\\t"; break;
-
-                default:
-                    if (c < 32 || c == 127)
-                        out << "\\u" << juce::String::toHexString ((int) c).paddedLeft ('0', 4);
-                    else
-                        out.writeByte ((char) c);
-
-                    break;
-            }
-        }
-
-        out << '"';
-    }
-
-    juce::String numberText (double value)
-    {
-        if (! std::isfinite (value))
-            return "null";
-
-        char buffer[400];
-        const auto result = std::to_chars (buffer, buffer + sizeof (buffer), value, std::chars_format::fixed, 15);
-
-        if (result.ec != std::errc())
-            return "null";
-
-        std::string text (buffer, result.ptr);
-
-        while (text.size() > 1 && text.back() == '0' && text[text.size() - 2] != '.')
-            text.pop_back();
-
-        if (text == "-0.0")
-            text = "0.0";
-
-        return text;
-    }
-
-    void writeJson (juce::MemoryOutputStream& out, const juce::var& value, int indent)
-    {
-        if (value.isString())
-        {
-            writeString (out, value.toString());
-        }
-        else if (value.isBool())
-        {
-            out << ((bool) value ? "true" : "false");
-        }
-        else if (value.isInt() || value.isInt64())
-        {
-            out << juce::String ((juce::int64) value);
-        }
-        else if (value.isDouble())
-        {
-            out << numberText ((double) value);
-        }
-        else if (auto* array = value.getArray())
-        {
-            out << '[';
-
-            if (! array->isEmpty())
-            {
-                out << newLine;
-
-                for (int i = 0; i < array->size(); ++i)
-                {
-                    writeSpaces (out, indent + 2);
-                    writeJson (out, array->getReference (i), indent + 2);
-                    out << (i < array->size() - 1 ? "," : "") << newLine;
-                }
-
-                writeSpaces (out, indent);
-            }
-
-            out << ']';
-        }
-        else if (auto* object = value.getDynamicObject())
-        {
-            out << '{' << newLine;
-            const auto& properties = object->getProperties();
-
-            for (int i = 0; i < properties.size(); ++i)
-            {
-                writeSpaces (out, indent + 2);
-                writeString (out, properties.getName (i).toString());
-                out << ": ";
-                writeJson (out, properties.getValueAt (i), indent + 2);
-                out << (i < properties.size() - 1 ? "," : "") << newLine;
-            }
-
-            writeSpaces (out, indent);
-            out << '}';
-        }
-        else
-        {
-            out << "null";
-        }
-    }
-
-    juce::String jsonText (const juce::var& value)
-    {
-        juce::MemoryOutputStream out;
-        writeJson (out, value, 0);
-        return out.toUTF8();
     }
 
     //==========================================================================
@@ -393,7 +214,7 @@ namespace
     std::vector<PresetInfo> readFactoryCatalogue()
     {
         std::vector<PresetInfo> factoryPresets;
-        const auto catalogue = parseJson (resourceText ("presets.json"));
+        const auto catalogue = JsonText::read (resourceText ("presets.json"));
         const auto* entries = catalogue.getProperty ("presets", {}).getArray();
 
         if (entries == nullptr)
@@ -609,7 +430,7 @@ juce::String PresetLibrary::save (juce::var preset, const juce::String& name, ju
     if (auto* properties = object.getDynamicObject())
     {
         properties->setProperty ("name", finalName);
-        SafeFiles::PendingFile pending (folder, jsonText (object));
+        SafeFiles::PendingFile pending (folder, JsonText::write (object));
         const auto target = placeUnderFreeName (pending, folder, finalName);
 
         if (target != juce::File())
@@ -649,7 +470,7 @@ bool PresetLibrary::rename (const juce::String& id, const juce::String& newName,
     // The new text goes into place in one step: over the preset's own file, or
     // as a new file that replaces nothing, after which the old one goes.
     const auto folder = current.getParentDirectory();
-    SafeFiles::PendingFile pending (folder, jsonText (object));
+    SafeFiles::PendingFile pending (folder, JsonText::write (object));
     auto target = placeUnderFreeName (pending, folder, name, current);
 
     if (target != juce::File() && target != current && ::unlink (current.getFullPathName().toRawUTF8()) != 0)
@@ -840,5 +661,5 @@ bool PresetLibrary::updateSettings (const std::function<bool (Settings&)>& chang
     object->setProperty ("look", settings.look);
     object->setProperty ("howItWorksShown", settings.howItWorksShown);
     object->setProperty ("drawing", settings.drawing);
-    return SafeFiles::replaceWithText (settingsFile(), jsonText (juce::var (object)));
+    return SafeFiles::replaceWithText (settingsFile(), JsonText::write (juce::var (object)));
 }

@@ -1,6 +1,7 @@
 #include "PluginProcessor.h"
 
 #include "ProcessorText.h"
+#include "StateXml.h"
 
 using namespace ProcessorText;
 
@@ -71,55 +72,6 @@ juce::StringArray usesFromText (const juce::String& text)
 
         start = bar + 1;
     }
-}
-
-// Element nesting of the XML text inside a state block, bounded by limit: the parser and the
-// tree conversion recurse once per level, so a deep block must be refused before parsing.
-bool nestingWithinLimit (const void* data, int sizeInBytes, int limit)
-{
-    if (sizeInBytes <= 8)
-        return true;
-
-    const auto* bytes = static_cast<const char*> (data);
-    const auto length = (int) std::min ((juce::uint32) (sizeInBytes - 8), juce::ByteOrder::littleEndianInt (bytes + 4));
-    const auto* text = bytes + 8;
-    int depth = 0;
-
-    for (int i = 0; i < length; ++i)
-    {
-        if (text[i] != '<' || i + 1 >= length)
-            continue;
-
-        const auto next = text[i + 1];
-
-        if (next == '/')
-        {
-            --depth;
-            continue;
-        }
-
-        char quote = 0;
-        int end = i + 1;
-
-        while (end < length && (quote != 0 || text[end] != '>'))
-        {
-            if (quote == 0 && (text[end] == '"' || text[end] == '\''))
-                quote = text[end];
-            else if (quote != 0 && text[end] == quote)
-                quote = 0;
-
-            ++end;
-        }
-
-        const auto selfClosing = end < length && text[end - 1] == '/';
-
-        if (next != '!' && next != '?' && ! selfClosing && ++depth > limit)
-            return false;
-
-        i = end;
-    }
-
-    return true;
 }
 
 bool stateWithinLimits (const juce::XmlElement& xml)
@@ -200,10 +152,7 @@ void TonquillProcessor::setStateInformation (const void* data, int sizeInBytes)
     if (data == nullptr || sizeInBytes <= 0 || (size_t) sizeInBytes > kMaxStateBytes)
         return;
 
-    if (! nestingWithinLimit (data, sizeInBytes, 64))
-        return;
-
-    const auto xml = getXmlFromBinary (data, sizeInBytes);
+    const auto xml = StateXml::read (data, (size_t) sizeInBytes);
 
     if (xml == nullptr || ! xml->hasTagName (parameters.state.getType()) || ! stateWithinLimits (*xml))
         return;

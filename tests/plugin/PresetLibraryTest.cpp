@@ -352,6 +352,36 @@ TEST_F (PresetLibraryTest, ListingSkipsBadFilesAndPutsNewestFirst)
     EXPECT_TRUE (library.load (old).isVoid());
 }
 
+TEST_F (PresetLibraryTest, CraftedFilesAreSkippedAndOddWellFormedOnesListed)
+{
+    const auto deep = juce::String::repeatedString ("[", 50000) + juce::String::repeatedString ("]", 50000);
+    writeFile ("hidden-by-quote.tonquill", "{\"name\": \"Q\", \"x\": ['\"', " + deep + "]}");
+    writeFile ("hidden-by-escape.tonquill", "{\"name\": \"E\", \"x\": '\\'', \"y\": " + deep + "}");
+    writeFile ("deep-objects.tonquill", "{\"name\": \"O\", \"x\": " + juce::String::repeatedString ("{\"a\": ", 50000) + "}");
+
+    juce::StringArray members;
+    for (int i = 0; i < 100000; ++i)
+        members.add ("\"k" + juce::String (i) + "\": 0");
+    writeFile ("many-members.tonquill", "{\"name\": \"M\", " + members.joinIntoString (", ") + "}");
+
+    writeFile ("odd.tonquill", "{\"name\": 'It\\'s \"odd\" [', \"uses\": ['Bass', \"Drums\",], \"request\": \"{ ]\",} trailing");
+
+    PresetLibrary library;
+    EXPECT_EQ (userIds (library), juce::StringArray ({ "user:odd.tonquill" }));
+
+    const auto* odd = library.find ("user:odd.tonquill");
+    ASSERT_NE (odd, nullptr);
+    EXPECT_EQ (odd->name, "It's \"odd\" [");
+    EXPECT_EQ (odd->uses, juce::StringArray ({ "Bass", "Drums" }));
+    EXPECT_EQ (odd->request, "{ ]");
+
+    // Renaming writes it back in the usual form.
+    juce::String error, finalName;
+    ASSERT_TRUE (library.rename ("user:odd.tonquill", "Odd", finalName, error)) << error;
+    expectFileFormat (presetFolder().getChildFile ("Odd.tonquill"));
+    EXPECT_EQ (library.find ("user:Odd.tonquill")->uses, juce::StringArray ({ "Bass", "Drums" }));
+}
+
 TEST_F (PresetLibraryTest, RenameKeepsTheFileNameInStepWithTheName)
 {
     PresetLibrary library;

@@ -33,6 +33,28 @@ void restore (TonquillProcessor& processor, const juce::MemoryBlock& block)
     processor.setStateInformation (block.getData(), (int) block.getSize());
 }
 
+// XML text in the framework's binary wrapping, as it is, well-formed or not.
+juce::MemoryBlock wrapText (const std::string& text)
+{
+    juce::MemoryBlock block;
+    block.append ("\x56\x43\x32\x21", 4);
+    const auto length = (juce::uint32) text.size();
+    block.append (&length, 4);
+    block.append (text.data(), text.size());
+    return block;
+}
+
+std::string repeated (const std::string& text, int count)
+{
+    std::string result;
+    result.reserve (text.size() * (size_t) count);
+
+    for (int i = 0; i < count; ++i)
+        result += text;
+
+    return result;
+}
+
 } // namespace
 
 using ProcessorState = ProcessorTest;
@@ -242,15 +264,26 @@ TEST_F (ProcessorState, BadStatesChangeNothing)
     huge->setAttribute ("source", juce::String::repeatedString ("x", 8 * 1024 * 1024));
     bad.push_back ({ "huge attribute", wrap (*huge) });
 
-    std::string deep;
-    for (int i = 0; i < 100000; ++i)
-        deep += "<TonquillState>";
-    juce::MemoryBlock deepBlock;
-    deepBlock.append ("\x56\x43\x32\x21", 4);
-    const auto length = (juce::uint32) deep.size();
-    deepBlock.append (&length, 4);
-    deepBlock.append (deep.data(), length);
-    bad.push_back ({ "deeply nested", deepBlock });
+    // Deep nesting, also behind whatever could hide it from a scan of the text.
+    const auto deep = repeated ("<TonquillState>", 100000);
+    const std::pair<const char*, std::string> hostile[] = {
+        { "deeply nested", deep },
+        { "apostrophe in a comment", "<TonquillState><!-- ' -->" + deep },
+        { "quote in CDATA", "<TonquillState><![CDATA[ \" ]]>" + deep },
+        { "bracket in CDATA", "<TonquillState><![CDATA[ > ]]>" + deep },
+        { "apostrophe in a processing instruction", "<?pi ' ?><TonquillState>" + deep },
+        { "quote in an attribute", "<TonquillState request='\"' source=\"'\">" + deep },
+        { "brackets in an attribute", "<TonquillState request=\"<a>\" uses='>'>" + deep },
+        { "space after the bracket", "<TonquillState>" + repeated ("< a>", 100000) },
+        { "comment after the bracket", "<TonquillState>" + repeated ("<<!-- ' -->a>", 100000) },
+        // An entity that expands into itself.
+        { "recursive entity", "<!DOCTYPE r [<!ENTITY a \"&xa;\">]><TonquillState>&a;</TonquillState>" },
+        { "many attributes", "<TonquillState" + repeated (" a=''", 300000) + "/>" },
+        { "many elements", "<TonquillState>" + repeated ("<PARAM/>", 300000) + "</TonquillState>" },
+    };
+
+    for (const auto& [what, text] : hostile)
+        bad.push_back ({ what, wrapText (text) });
 
     for (const auto& [what, block] : bad)
     {
@@ -258,6 +291,27 @@ TEST_F (ProcessorState, BadStatesChangeNothing)
         EXPECT_EQ (saved (*processor), before) << what;
         EXPECT_EQ (processor->status().state, BuildState::Ready) << what;
     }
+}
+
+TEST_F (ProcessorState, StatesWithCommentsQuotesAndBracketsStillLoad)
+{
+    prepare();
+    juce::XmlElement xml ("TonquillState");
+    xml.setAttribute ("source", effects::half);
+    xml.setAttribute ("request", "say \"hi\" <there> it's [x] {y}");
+    xml.setAttribute ("effectName", "Odd");
+    const auto written = xml.toString (juce::XmlElement::TextFormat().singleLine());
+
+    // The same state with a comment, a processing instruction, CDATA and a single-quoted value.
+    const auto text = written.replace ("<TonquillState ", "<?pi ' ?>\n<!-- it's <b> -->\n<TonquillState category='Echo \"&gt;\"' ")
+                             .replace ("/>", "><!-- ' --><![CDATA[ \" < ]]><?pi ' ?></TonquillState>");
+
+    restore (*processor, wrapText (text.toStdString()));
+
+    ASSERT_EQ (processor->status().state, BuildState::Ready) << text;
+    EXPECT_EQ (processor->activeSource(), effects::half);
+    EXPECT_EQ (processor->request(), "say \"hi\" <there> it's [x] {y}");
+    EXPECT_EQ (processor->identity().category, "Echo \">\"");
 }
 
 TEST_F (ProcessorState, KnobValuesFromStateAreFiniteAndInRange)

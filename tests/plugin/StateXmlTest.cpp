@@ -1,0 +1,83 @@
+#include "StateXml.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <gtest/gtest.h>
+
+namespace
+{
+    juce::MemoryBlock wrapText (const juce::String& text, int claimedLength = -1)
+    {
+        juce::MemoryBlock block;
+        block.append ("\x56\x43\x32\x21", 4);
+        const auto length = (juce::uint32) (claimedLength >= 0 ? claimedLength : (int) text.getNumBytesAsUTF8());
+        block.append (&length, 4);
+        block.append (text.toRawUTF8(), text.getNumBytesAsUTF8());
+        return block;
+    }
+
+    std::unique_ptr<juce::XmlElement> readBlock (const juce::MemoryBlock& block)
+    {
+        return StateXml::read (block.getData(), block.getSize());
+    }
+
+    bool reads (const juce::String& text)
+    {
+        return readBlock (wrapText (text)) != nullptr;
+    }
+}
+
+TEST (StateXml, ReadsWhatTheFrameworkWrites)
+{
+    juce::XmlElement state ("TonquillState");
+    state.setAttribute ("source", "import(\"stdfaust.lib\");\nf = hslider(\"Freq [unit:Hz]\", 800, 20, 2e4, 1);\n"
+                                  "process = fi.lowpass(2, f), _ : *(a <= b), (x == y) & 1;");
+    state.setAttribute ("request", juce::String::fromUTF8 ("it's \"bright\" <sharp> & caf\xc3\xa9\r\n\t"));
+
+    for (int i = 0; i < 9; ++i)
+    {
+        auto* param = state.createNewChildElement ("PARAM");
+        param->setAttribute ("id", "knob" + juce::String (i + 1));
+        param->setAttribute ("value", 0.125 * i);
+    }
+
+    juce::MemoryBlock block;
+    juce::AudioProcessor::copyXmlToBinary (state, block);
+
+    const auto xml = readBlock (block);
+    ASSERT_NE (xml, nullptr);
+    EXPECT_TRUE (xml->isEquivalentTo (&state, false));
+    EXPECT_TRUE (xml->isEquivalentTo (juce::AudioProcessor::getXmlFromBinary (block.getData(), (int) block.getSize()).get(), false));
+
+    // A length beyond the block reads what is there, as the framework does.
+    EXPECT_NE (readBlock (wrapText ("<TonquillState a='1'/>", 1000)), nullptr);
+    EXPECT_EQ (readBlock (wrapText ("<TonquillState/>", 0)), nullptr);
+
+    auto wrongMagic = wrapText ("<TonquillState/>");
+    static_cast<char*> (wrongMagic.getData())[0] = 'x';
+    EXPECT_EQ (readBlock (wrongMagic), nullptr);
+    EXPECT_EQ (StateXml::read (nullptr, 100), nullptr);
+}
+
+TEST (StateXml, BoundsElementsAndAttributesWhateverTheContext)
+{
+    const auto children = [] (int count) { return "<r>" + juce::String::repeatedString ("<b/>", count) + "</r>"; };
+    EXPECT_TRUE (reads (children (StateXml::maxElements - 2)));
+    EXPECT_FALSE (reads (children (StateXml::maxElements - 1)));
+
+    const auto attributes = [] (int count) { return "<r" + juce::String::repeatedString (" a = \n'1'", count) + "/>"; };
+    EXPECT_TRUE (reads (attributes (StateXml::maxAttributes)));
+    EXPECT_FALSE (reads (attributes (StateXml::maxAttributes + 1)));
+
+    // An attribute value behind a comment counts too.
+    EXPECT_FALSE (reads ("<r" + juce::String::repeatedString (" a=<!-- -->'1'", StateXml::maxAttributes + 1) + "/>"));
+
+    // Equals signs in a written value are no attributes: sources have plenty.
+    juce::XmlElement state ("TonquillState");
+    state.setAttribute ("source", juce::String::repeatedString ("a = \"x\" == <y>;\n", 5000));
+    EXPECT_TRUE (reads (state.toString (juce::XmlElement::TextFormat().singleLine())));
+
+    // No document type: its entities could expand without end.
+    EXPECT_FALSE (reads ("<!DOCTYPE r [<!ENTITY a \"x\">]><r>&a;</r>"));
+    EXPECT_FALSE (reads ("<!DOCTYPE r><r/>"));
+}
