@@ -146,7 +146,9 @@ namespace
         return front + suffix;
     }
 
-    juce::String fileNameFor (const juce::String& name)
+    // The name without the characters a file name can't hold or hide behind;
+    // empty when nothing is left.
+    juce::String cleanedFileName (const juce::String& name)
     {
         auto text = name;
 
@@ -158,8 +160,13 @@ namespace
         while (text.startsWithChar ('.'))
             text = text.substring (1).trim();
 
-        text = text.isEmpty() ? juce::String ("Untitled") : text.substring (0, 120);
-        return withinByteLimit (text, 240) + presetExtension;
+        return text;
+    }
+
+    juce::String fileNameFor (const juce::String& name)
+    {
+        const auto text = cleanedFileName (name);
+        return withinByteLimit (text.isEmpty() ? juce::String ("Untitled") : text.substring (0, 120), 240) + presetExtension;
     }
 
     juce::String numberedName (const juce::String& name, int n)
@@ -173,9 +180,12 @@ namespace
     juce::File placeUnderFreeName (SafeFiles::PendingFile& pending, const juce::File& folder, const juce::String& name,
                                    const juce::File& own = {})
     {
+        // A name that cleans away entirely is numbered as "Untitled" is.
+        const auto base = cleanedFileName (name).isEmpty() ? juce::String ("Untitled") : name;
+
         for (int n = 1; pending.wasWritten() && n <= maxFileNameAttempts; ++n)
         {
-            const auto candidate = folder.getChildFile (fileNameFor (numberedName (name, n)));
+            const auto candidate = folder.getChildFile (fileNameFor (numberedName (base, n)));
 
             if (candidate == own)
                 return pending.replace (own) ? own : juce::File();
@@ -471,6 +481,7 @@ bool PresetLibrary::rename (const juce::String& id, const juce::String& newName,
     // as a new file that replaces nothing, after which the old one goes.
     const auto folder = current.getParentDirectory();
     SafeFiles::PendingFile pending (folder, JsonText::write (object));
+    pending.copyModeFrom (current);
     auto target = placeUnderFreeName (pending, folder, name, current);
 
     if (target != juce::File() && target != current && ::unlink (current.getFullPathName().toRawUTF8()) != 0)
@@ -524,7 +535,7 @@ bool PresetLibrary::remove (const juce::String& id, juce::String& error)
 
     if (! gone)
     {
-        error = "The preset couldn't be moved to the Trash.";
+        error = trash ? "The preset couldn't be moved to the Trash." : "The preset couldn't be deleted.";
         return false;
     }
 
@@ -625,8 +636,14 @@ bool PresetLibrary::updateSettings (const std::function<bool (Settings&)>& chang
     // Other plug-in instances, in this process or another, share the file.
     SafeFiles::FileLock lock (folder.getChildFile (".settings.lock"), settingsLockTimeoutMs);
 
+    // A linked settings file is written through to the file the link names.
+    const auto file = SafeFiles::linkTarget (settingsFile());
+
+    if (file == juce::File())
+        return false;
+
     Settings settings { favourites, look, howItWorksCount, {} };
-    const auto onDisk = readJsonObject (settingsFile(), maxSettingsFileBytes);
+    const auto onDisk = readJsonObject (file, maxSettingsFileBytes);
 
     if (isJsonObject (onDisk))
     {
@@ -661,5 +678,10 @@ bool PresetLibrary::updateSettings (const std::function<bool (Settings&)>& chang
     object->setProperty ("look", settings.look);
     object->setProperty ("howItWorksShown", settings.howItWorksShown);
     object->setProperty ("drawing", settings.drawing);
-    return SafeFiles::replaceWithText (settingsFile(), JsonText::write (juce::var (object)));
+
+    // A file that can't be read is kept beside the new one, not overwritten.
+    if (! isJsonObject (onDisk) && file.existsAsFile() && ! SafeFiles::moveAside (file, ".unreadable"))
+        return false;
+
+    return SafeFiles::replaceWithText (file, JsonText::write (juce::var (object)));
 }

@@ -3,7 +3,9 @@
 #include "FileWrites.h"
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
 #include <random>
 #include <sys/file.h>
@@ -128,10 +130,20 @@ namespace SafeFiles
             ::unlink (path (temporary));
     }
 
+    void PendingFile::copyModeFrom (const juce::File& file)
+    {
+        struct stat info;
+
+        if (written && ! placed && ::stat (path (file), &info) == 0)
+            ::chmod (path (temporary), info.st_mode & 07777);
+    }
+
     bool PendingFile::replace (const juce::File& target)
     {
         if (! written || placed)
             return false;
+
+        copyModeFrom (target);
 
         if (std::rename (path (temporary), path (target)) != 0)
             return false;
@@ -189,6 +201,64 @@ namespace SafeFiles
     {
         PendingFile pending (target.getParentDirectory(), text);
         return pending.replace (target);
+    }
+
+    juce::File linkTarget (const juce::File& file)
+    {
+        char resolved[PATH_MAX];
+
+        if (::realpath (path (file), resolved) != nullptr)
+            return juce::File (juce::CharPointer_UTF8 (resolved));
+
+        // A dangling link: follow the chain by hand to the missing file.
+        auto current = file;
+
+        for (int hops = 0; hops < 40; ++hops)
+        {
+            char target[PATH_MAX];
+            const auto length = ::readlink (path (current), target, sizeof (target) - 1);
+
+            if (length <= 0)
+                return current;
+
+            const auto text = juce::String::fromUTF8 (target, (int) length);
+            current = text.startsWithChar ('/') ? juce::File (text) : current.getParentDirectory().getChildFile (text);
+        }
+
+        return {};
+    }
+
+    bool moveAside (const juce::File& file, const juce::String& suffix)
+    {
+        for (int n = 1; n <= 1000; ++n)
+        {
+            const juce::File aside (file.getFullPathName() + suffix + (n == 1 ? juce::String() : "-" + juce::String (n)));
+
+            if (::renameat2 (AT_FDCWD, path (file), AT_FDCWD, path (aside), RENAME_NOREPLACE) == 0)
+            {
+                syncFolder (file.getParentDirectory());
+                return true;
+            }
+
+            if (errno == EEXIST)
+                continue;
+
+            if (errno != EINVAL && errno != ENOSYS)
+                return false;
+
+            // File systems without the no-replace rename.
+            if (::link (path (file), path (aside)) == 0)
+            {
+                ::unlink (path (file));
+                syncFolder (file.getParentDirectory());
+                return true;
+            }
+
+            if (errno != EEXIST)
+                return false;
+        }
+
+        return false;
     }
 
     FileLock::FileLock (const juce::File& lockFile, int timeoutMs)

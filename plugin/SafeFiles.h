@@ -29,7 +29,11 @@ namespace SafeFiles
         /** True when the whole text reached the disk. */
         bool wasWritten() const { return written; }
 
-        /** Moves the text over the target, replacing it in one step. */
+        /** Gives the text the permissions of an existing file. */
+        void copyModeFrom (const juce::File& file);
+
+        /** Moves the text over the target, replacing it in one step; the text
+            takes the permissions of the file it replaces. */
         bool replace (const juce::File& target);
 
         /** Moves the text to the target only when nothing exists there. */
@@ -45,6 +49,14 @@ namespace SafeFiles
 
     /** Writes the text to a temporary file and moves it over the target. */
     bool replaceWithText (const juce::File& target, const juce::String& text);
+
+    /** The file a chain of symbolic links ends at, whether or not it exists;
+        the file itself when it is no link. An empty File for a loop. */
+    juce::File linkTarget (const juce::File& file);
+
+    /** Renames a file to its name followed by the suffix (then by the suffix
+        and "-2", "-3", ...), never replacing anything. */
+    bool moveAside (const juce::File& file, const juce::String& suffix);
 
     /** An exclusive advisory lock on a lock file, held while the object lives;
         waits at most timeoutMs for another holder. Also excludes other

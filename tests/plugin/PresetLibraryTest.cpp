@@ -1,9 +1,13 @@
+#include "JsonText.h"
 #include "PresetLibrary.h"
 #include "ScopedEnvironment.h"
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <linux/fs.h>
 #include <regex>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -49,6 +53,67 @@ namespace
 
         return ids;
     }
+
+    int modeOf (const juce::File& file)
+    {
+        struct stat info;
+        return ::stat (file.getFullPathName().toRawUTF8(), &info) == 0 ? (int) (info.st_mode & 07777) : -1;
+    }
+
+    // Nothing in the folder can be removed while this lives, not even by root: the folder is
+    // made immutable, or, where that can't be done, read-only.
+    class LockedFolder
+    {
+    public:
+        explicit LockedFolder (const juce::File& folder) : path (folder.getFullPathName().toStdString())
+        {
+            fd = ::open (path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            int flags = 0;
+
+            if (fd >= 0 && ::ioctl (fd, FS_IOC_GETFLAGS, &flags) == 0)
+            {
+                flags |= FS_IMMUTABLE_FL;
+                immutable = ::ioctl (fd, FS_IOC_SETFLAGS, &flags) == 0;
+            }
+
+            if (! immutable)
+                ::chmod (path.c_str(), 0555);
+        }
+
+        ~LockedFolder()
+        {
+            int flags = 0;
+
+            if (immutable && ::ioctl (fd, FS_IOC_GETFLAGS, &flags) == 0)
+            {
+                flags &= ~FS_IMMUTABLE_FL;
+                ::ioctl (fd, FS_IOC_SETFLAGS, &flags);
+            }
+
+            ::chmod (path.c_str(), 0755);
+
+            if (fd >= 0)
+                ::close (fd);
+        }
+
+        bool isLocked() const
+        {
+            const auto probe = path + "/.probe";
+            const int created = ::open (probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+
+            if (created < 0)
+                return true;
+
+            ::close (created);
+            ::unlink (probe.c_str());
+            return false;
+        }
+
+    private:
+        std::string path;
+        int fd = -1;
+        bool immutable = false;
+    };
 
     // CR LF everywhere, no byte-order mark, no number with more than 15 decimals.
     void expectFileFormat (const juce::File& file)
@@ -250,6 +315,7 @@ TEST_F (PresetLibraryTest, FileNamesAreCleanedAndNeverReplaceOtherFiles)
     const struct { juce::String name; juce::String expectedId; } cases[] = {
         { "..Word", "user:Word.tonquill" },
         { ". . .", "user:Untitled.tonquill" },
+        { ".", "user:Untitled (2).tonquill" },
         { "a/b", "user:a b (2).tonquill" },
         { "x/y\\z:1*2?3\"4<5>6|7", "user:x y z 1 2 3 4 5 6 7.tonquill" },
         { "Word", "user:Word (2).tonquill" }, // "..Word" holds the file name, not the name
@@ -382,6 +448,26 @@ TEST_F (PresetLibraryTest, CraftedFilesAreSkippedAndOddWellFormedOnesListed)
     EXPECT_EQ (library.find ("user:Odd.tonquill")->uses, juce::StringArray ({ "Bass", "Drums" }));
 }
 
+TEST_F (PresetLibraryTest, RenamedPresetsKeepTheirFileModes)
+{
+    PresetLibrary library;
+    juce::String error, finalName;
+
+    for (const auto mode : { 0444, 0600, 0640 })
+    {
+        const auto name = "Mode " + juce::String (mode);
+        const auto id = library.save (presetObject ("x"), name, error);
+        ASSERT_EQ (::chmod (library.find (id)->file.getFullPathName().toRawUTF8(), (mode_t) mode), 0);
+
+        // Written over its own file, then moved to a new one.
+        ASSERT_TRUE (library.rename (id, name, finalName, error)) << error;
+        EXPECT_EQ (modeOf (presetFolder().getChildFile (name + ".tonquill")), mode);
+
+        ASSERT_TRUE (library.rename (id, name + " renamed", finalName, error)) << error;
+        EXPECT_EQ (modeOf (presetFolder().getChildFile (name + " renamed.tonquill")), mode);
+    }
+}
+
 TEST_F (PresetLibraryTest, RenameKeepsTheFileNameInStepWithTheName)
 {
     PresetLibrary library;
@@ -454,6 +540,17 @@ TEST_F (PresetLibraryTest, RemoveDeletesOutrightWhenTheFolderComesFromTheEnviron
     EXPECT_EQ (library.find (id), nullptr);
     EXPECT_EQ (library.favourites, juce::StringArray ({ "factory:tape_echo" }));
     EXPECT_EQ (settingsOnDisk()["favourites"].size(), 1);
+
+    // A delete that fails says so, without a word about the Trash.
+    const auto kept = library.save (presetObject ("x"), "Kept", error);
+    LockedFolder locked (presetFolder());
+
+    if (! locked.isLocked())
+        GTEST_SKIP() << "the preset folder can't be locked here";
+
+    EXPECT_FALSE (library.remove (kept, error));
+    EXPECT_EQ (error, "The preset couldn't be deleted.");
+    EXPECT_TRUE (library.find (kept)->file.existsAsFile());
 }
 
 TEST_F (PresetLibraryTest, RemoveMovesToTheTrashAndKeepsTheFileWhenThatFails)
@@ -571,6 +668,65 @@ TEST_F (PresetLibraryTest, UnreadableSettingsReadAsDefaults)
     EXPECT_EQ (library.howItWorksShown(), std::numeric_limits<int>::max());
     EXPECT_EQ (currentDrawing().fps, 15);
     EXPECT_EQ (currentDrawing().resolution, 0.5f);
+}
+
+TEST_F (PresetLibraryTest, UnreadableSettingsAreKeptBesideTheNewFile)
+{
+    const std::string contents[] = {
+        "{\"favourites\": [\"factory:tape_echo\"], \"look\": \"halo\",, }",
+        "{\"favourites\": [\"caf\xe9\"], \"look\": \"halo\"}",
+        "{\"look\": \"halo\", \"x\": ['\"', " + std::string (100000, '[') + std::string (100000, ']') + "]}",
+    };
+    const char* const keptNames[] = { "settings.json.unreadable", "settings.json.unreadable-2", "settings.json.unreadable-3" };
+
+    for (size_t i = 0; i < std::size (contents); ++i)
+    {
+        settingsFolder().createDirectory();
+        ASSERT_TRUE (settingsFile().replaceWithData (contents[i].data(), contents[i].size()));
+
+        PresetLibrary library;
+        EXPECT_EQ (library.look, "disc");
+        library.setFavourite ("factory:ping_pong", true);
+
+        ASSERT_EQ (settingsOnDisk()["favourites"].size(), 1);
+        EXPECT_EQ (settingsOnDisk()["favourites"][0].toString(), "factory:ping_pong");
+        juce::MemoryBlock kept;
+        ASSERT_TRUE (settingsFolder().getChildFile (keptNames[i]).loadFileAsData (kept)) << keptNames[i];
+        EXPECT_TRUE (kept == juce::MemoryBlock (contents[i].data(), contents[i].size())) << keptNames[i];
+
+        // A readable file is replaced as usual.
+        library.setLook ("halo");
+        EXPECT_EQ (settingsFolder().getNumberOfChildFiles (juce::File::findFiles, "settings.json.*"), (int) i + 1);
+        ASSERT_TRUE (settingsFile().deleteFile());
+    }
+}
+
+TEST_F (PresetLibraryTest, ALinkedSettingsFileIsWrittenThroughItsLink)
+{
+    const auto real = scratch / "real";
+    ASSERT_TRUE (real.createDirectory());
+    const auto target = real.getChildFile ("settings.json");
+    ASSERT_TRUE (target.replaceWithText ("{\"look\": \"glow\"}"));
+    ASSERT_EQ (::chmod (target.getFullPathName().toRawUTF8(), 0600), 0);
+
+    ASSERT_TRUE (settingsFolder().createDirectory());
+    ASSERT_EQ (::symlink ("../real/settings.json", settingsFile().getFullPathName().toRawUTF8()), 0);
+
+    PresetLibrary library;
+    EXPECT_EQ (library.look, "glow");
+    library.setLook ("halo");
+
+    EXPECT_TRUE (settingsFile().isSymbolicLink());
+    EXPECT_EQ (JsonText::read (target.loadFileAsString())["look"].toString(), "halo");
+    EXPECT_EQ (modeOf (target), 0600);
+
+    // A link to a file that is gone makes that file again.
+    ASSERT_TRUE (target.deleteFile());
+    library.setFavourite ("factory:tape_echo", true);
+    EXPECT_TRUE (settingsFile().isSymbolicLink());
+    const auto favourites = JsonText::read (target.loadFileAsString())["favourites"];
+    ASSERT_EQ (favourites.size(), 1);
+    EXPECT_EQ (favourites[0].toString(), "factory:tape_echo");
 }
 
 TEST_F (PresetLibraryTest, InstancesSharingSettingsKeepEachOthersChanges)
