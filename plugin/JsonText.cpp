@@ -183,7 +183,7 @@ namespace
             if (fraction)
             {
                 p = start;
-                const auto value = CharacterFunctions::readDoubleValue (p);
+                const auto value = readFraction();
                 result = negative ? -value : value;
                 return true;
             }
@@ -196,6 +196,45 @@ namespace
                 result = (int) value;
 
             return true;
+        }
+
+        // The framework's reading of a number with a fraction or exponent, except that an
+        // exponent beyond nine digits (where its reading overflows) gives zero or infinity.
+        double readFraction()
+        {
+            auto q = p;
+            bool nonZero = false;
+
+            for (bool point = false; (*q >= '0' && *q <= '9') || (*q == '.' && ! point); ++q)
+            {
+                point = point || *q == '.';
+                nonZero = nonZero || (*q >= '1' && *q <= '9');
+            }
+
+            if (*q == 'e' || *q == 'E')
+            {
+                ++q;
+                const bool negativeExponent = *q == '-';
+
+                if (*q == '-' || *q == '+')
+                    ++q;
+
+                while (*q == '0')
+                    ++q;
+
+                int digits = 0;
+
+                for (; *q >= '0' && *q <= '9'; ++q)
+                    ++digits;
+
+                if (digits > 9)
+                {
+                    p = q;
+                    return nonZero && ! negativeExponent ? std::numeric_limits<double>::infinity() : 0.0;
+                }
+            }
+
+            return CharacterFunctions::readDoubleValue (p);
         }
 
         bool readArray (juce::var& result, int depth)

@@ -4,6 +4,50 @@ namespace
 {
     constexpr juce::uint32 magicXmlNumber = 0x21324356;
 
+    // UTF-8 as the framework writes it: no overlong forms, surrogates or code
+    // points beyond U+10FFFF, which its reader and writer step over differently.
+    bool isStrictUtf8 (const char* text, int size)
+    {
+        const auto* bytes = reinterpret_cast<const juce::uint8*> (text);
+
+        for (int i = 0; i < size;)
+        {
+            const auto lead = bytes[i];
+
+            if (lead < 0x80)
+            {
+                ++i;
+                continue;
+            }
+
+            const int extra = lead >= 0xf0 ? 3 : (lead >= 0xe0 ? 2 : 1);
+            const juce::uint32 lowest = extra == 3 ? 0x10000 : (extra == 2 ? 0x800 : 0x80);
+
+            if (lead < 0xc0 || lead >= 0xf8 || i + extra >= size)
+                return false;
+
+            auto value = (juce::uint32) (lead & (0x3f >> extra));
+
+            for (int k = 1; k <= extra; ++k)
+            {
+                if ((bytes[i + k] & 0xc0) != 0x80)
+                    return false;
+
+                value = (value << 6) | (bytes[i + k] & 0x3fu);
+            }
+
+            if (value < lowest || value > 0x10ffff || (value >= 0xd800 && value < 0xe000))
+                return false;
+
+            i += extra + 1;
+        }
+
+        return true;
+    }
+}
+
+namespace StateXml
+{
     // Upper bounds that hold whatever the text's context (comments, CDATA,
     // processing instructions, quoted values): every element the parser opens
     // starts at a '<', and every attribute value follows an '=' and optional
@@ -12,29 +56,38 @@ namespace
     {
         int openings = 0;
         int values = 0;
+        bool leading = true;
 
         for (auto p = text.getCharPointer(); ! p.isEmpty();)
         {
             const auto c = p.getAndAdvance();
 
-            if (c == '<' && ++openings > StateXml::maxElements)
-                return false;
+            if (c == '<')
+            {
+                if (++openings > maxElements)
+                    return false;
+
+                // The parser loops for ever on text after a processing instruction
+                // inside an element: only the declaration in front is taken.
+                if (*p == '?' && ! leading)
+                    return false;
+            }
+
+            if (! juce::CharacterFunctions::isWhitespace (c))
+                leading = false;
 
             if (c == '=')
             {
                 const auto next = *p.findEndOfWhitespace();
 
-                if ((next == '"' || next == '\'' || next == '<') && ++values > StateXml::maxAttributes)
+                if ((next == '"' || next == '\'' || next == '<') && ++values > maxAttributes)
                     return false;
             }
         }
 
         return ! text.contains ("<!DOCTYPE");
     }
-}
 
-namespace StateXml
-{
     std::unique_ptr<juce::XmlElement> read (const void* data, size_t size)
     {
         if (data == nullptr || size <= 8 || juce::ByteOrder::littleEndianInt (data) != magicXmlNumber)
@@ -46,11 +99,19 @@ namespace StateXml
         if (length <= 0)
             return {};
 
-        const auto text = juce::String::fromUTF8 (bytes + 8, (int) std::min ((size_t) length, size - 8));
+        const auto textBytes = (int) std::min ((size_t) length, size - 8);
+
+        // The parser steps over malformed UTF-8 in two ways that disagree, past the text's end.
+        if (! isStrictUtf8 (bytes + 8, textBytes))
+            return {};
+
+        const auto text = juce::String::fromUTF8 (bytes + 8, textBytes);
 
         if (! withinLimits (text))
             return {};
 
-        return juce::parseXML (text);
+        // A character reference at the very end makes the parser step past the
+        // terminator; a space after the text, which it never reads otherwise, stops it.
+        return juce::parseXML (text + " ");
     }
 }

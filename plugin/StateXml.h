@@ -12,10 +12,15 @@ namespace StateXml
     constexpr int maxElements = 256;
     constexpr int maxAttributes = 1024;
 
+    /** True when the text can open at most maxElements elements and
+        maxAttributes attributes whatever its context, holds no processing
+        instruction but one in front, and declares no document type. */
+    bool withinLimits (const juce::String& text);
+
     /** The element of a block as the framework's reader gives it, or null when
-        the block holds none. A text that could open more than maxElements
-        elements or maxAttributes attributes, or that declares a document type,
-        is refused before it is parsed: the parser recurses once per nested
-        element and expands the entities such a declaration defines. */
+        the block holds none, its text is not UTF-8 or it is not within the
+        limits above. The parser recurses once per nested element, loops for
+        ever on text after a processing instruction inside an element, and
+        expands the entities a document type defines, also into themselves. */
     std::unique_ptr<juce::XmlElement> read (const void* data, size_t size);
 }

@@ -271,7 +271,10 @@ TEST_F (ProcessorState, BadStatesChangeNothing)
         { "apostrophe in a comment", "<TonquillState><!-- ' -->" + deep },
         { "quote in CDATA", "<TonquillState><![CDATA[ \" ]]>" + deep },
         { "bracket in CDATA", "<TonquillState><![CDATA[ > ]]>" + deep },
-        { "apostrophe in a processing instruction", "<?pi ' ?><TonquillState>" + deep },
+        { "apostrophe in a processing instruction", "<?xml version='1.0'?><?pi ' ?><TonquillState>" + deep },
+        { "text after a processing instruction", "<TonquillState><?pi?>text</TonquillState>" },
+        { "overlong UTF-8", "<TonquillState><PAR\xc1\xb2/></TonquillState>" },
+        { "malformed UTF-8", "<TonquillState><!-- \xff --></TonquillState>" },
         { "quote in an attribute", "<TonquillState request='\"' source=\"'\">" + deep },
         { "brackets in an attribute", "<TonquillState request=\"<a>\" uses='>'>" + deep },
         { "space after the bracket", "<TonquillState>" + repeated ("< a>", 100000) },
@@ -302,9 +305,9 @@ TEST_F (ProcessorState, StatesWithCommentsQuotesAndBracketsStillLoad)
     xml.setAttribute ("effectName", "Odd");
     const auto written = xml.toString (juce::XmlElement::TextFormat().singleLine());
 
-    // The same state with a comment, a processing instruction, CDATA and a single-quoted value.
-    const auto text = written.replace ("<TonquillState ", "<?pi ' ?>\n<!-- it's <b> -->\n<TonquillState category='Echo \"&gt;\"' ")
-                             .replace ("/>", "><!-- ' --><![CDATA[ \" < ]]><?pi ' ?></TonquillState>");
+    // The same state with comments, CDATA and a single-quoted value.
+    const auto text = written.replace ("<TonquillState ", "<!-- it's <b> -->\n<TonquillState category='Echo \"&gt;\"' ")
+                             .replace ("/>", "><!-- ' --><![CDATA[ \" < ]]></TonquillState>");
 
     restore (*processor, wrapText (text.toStdString()));
 

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 namespace
 {
     juce::MemoryBlock wrapText (const juce::String& text, int claimedLength = -1)
@@ -76,6 +78,28 @@ TEST (StateXml, BoundsElementsAndAttributesWhateverTheContext)
     juce::XmlElement state ("TonquillState");
     state.setAttribute ("source", juce::String::repeatedString ("a = \"x\" == <y>;\n", 5000));
     EXPECT_TRUE (reads (state.toString (juce::XmlElement::TextFormat().singleLine())));
+
+    // A processing instruction only as the declaration in front.
+    EXPECT_TRUE (reads (" \n<?xml version=\"1.0\"?><r/>"));
+    EXPECT_FALSE (reads ("<r><?p?>text</r>"));
+    EXPECT_FALSE (reads ("<?xml version=\"1.0\"?><?p?><r/>"));
+
+    // Only UTF-8 the framework writes and reads alike.
+    EXPECT_TRUE (reads (juce::String::fromUTF8 ("<r a=\"caf\xc3\xa9 \xf0\x9f\x98\x80\"/>")));
+
+    for (const char* bytes : { "<r\xc1\xb2/>", "<r a='\xed\xa0\x80'/>", "<r a='\xf4\x90\x80\x80'/>", "<r a='\xff'/>", "<r a='\xc3" })
+    {
+        juce::MemoryBlock block;
+        block.append ("\x56\x43\x32\x21", 4);
+        const auto length = (juce::uint32) std::strlen (bytes);
+        block.append (&length, 4);
+        block.append (bytes, length);
+        EXPECT_EQ (readBlock (block), nullptr) << bytes;
+    }
+
+    // Character references cut short by the end of the text.
+    for (const char* text : { "<r>&#xa", "<r a='&#x1F", "<r>&#12", "<r>&#", "<r>&" })
+        EXPECT_EQ (readBlock (wrapText (text)), nullptr) << text;
 
     // No document type: its entities could expand without end.
     EXPECT_FALSE (reads ("<!DOCTYPE r [<!ENTITY a \"x\">]><r>&a;</r>"));
