@@ -1,49 +1,11 @@
 #include "JsonText.h"
+#include "SameValue.h"
 #include "ScopedEnvironment.h"
 
 #include <gtest/gtest.h>
 
 namespace
 {
-    // Same types and values all the way down (the framework's == compares objects by identity).
-    bool sameValue (const juce::var& a, const juce::var& b)
-    {
-        if (a.isInt() != b.isInt() || a.isInt64() != b.isInt64() || a.isDouble() != b.isDouble()
-            || a.isString() != b.isString() || a.isBool() != b.isBool() || a.isVoid() != b.isVoid())
-            return false;
-
-        if (auto* x = a.getArray())
-        {
-            auto* y = b.getArray();
-
-            if (y == nullptr || x->size() != y->size())
-                return false;
-
-            for (int i = 0; i < x->size(); ++i)
-                if (! sameValue (x->getReference (i), y->getReference (i)))
-                    return false;
-
-            return true;
-        }
-
-        if (auto* x = a.getDynamicObject())
-        {
-            auto* y = b.getDynamicObject();
-
-            if (y == nullptr || x->getProperties().size() != y->getProperties().size())
-                return false;
-
-            for (int i = 0; i < x->getProperties().size(); ++i)
-                if (x->getProperties().getName (i) != y->getProperties().getName (i)
-                    || ! sameValue (x->getProperties().getValueAt (i), y->getProperties().getValueAt (i)))
-                    return false;
-
-            return true;
-        }
-
-        return b.getArray() == nullptr && b.getDynamicObject() == nullptr && a == b;
-    }
-
     juce::var frameworkRead (const juce::String& text)
     {
         juce::var result;
@@ -80,7 +42,9 @@ TEST (JsonText, ReadsWellFormedTextAsTheFrameworksParserDoes)
 
         // What is written reads back the same.
         if (ours.getDynamicObject() != nullptr)
+        {
             EXPECT_TRUE (sameValue (JsonText::read (JsonText::write (ours)), ours)) << text;
+        }
     }
 
     const auto quoted = JsonText::read ("{\"a\": 'it\\'s \"here\"'}");

@@ -1,0 +1,51 @@
+// libFuzzer target: any bytes as settings.json. A library reads it and changes a setting; an
+// unreadable file is kept with its bytes beside the new one, and a readable one keeps its values.
+#include "FuzzFiles.h"
+#include "JsonText.h"
+#include "PresetLibrary.h"
+#include "SafeFiles.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
+extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
+{
+    static FuzzFolders folders;
+
+    const auto file = folders.settings().getChildFile ("settings.json");
+    const auto kept = folders.settings().getChildFile ("settings.json.unreadable");
+    kept.deleteFile();
+    folders.write (file, data, size);
+
+    juce::String text;
+    const auto before = SafeFiles::readText (file, 1024 * 1024, text) ? JsonText::read (text) : juce::var();
+    const bool readable = before.getDynamicObject() != nullptr;
+
+    PresetLibrary library;
+    library.howItWorksShown();
+    library.setFavourite ("factory:fuzz", true);
+
+    if (readable)
+    {
+        FUZZ_CHECK (! kept.exists());
+    }
+    else
+    {
+        juce::MemoryBlock keptBytes;
+        FUZZ_CHECK (kept.loadFileAsData (keptBytes) && keptBytes.getSize() == size);
+        FUZZ_CHECK (size == 0 || std::memcmp (keptBytes.getData(), data, size) == 0);
+    }
+
+    FUZZ_CHECK (SafeFiles::readText (file, 1024 * 1024, text));
+    const auto after = JsonText::read (text);
+    FUZZ_CHECK (after.getDynamicObject() != nullptr);
+    FUZZ_CHECK (library.favourites.contains ("factory:fuzz"));
+    FUZZ_CHECK (after["favourites"].getArray() != nullptr && after["favourites"].getArray()->contains ("factory:fuzz"));
+
+    if (readable && before.hasProperty ("look"))
+        FUZZ_CHECK (after["look"].toString() == before["look"].toString());
+
+    return 0;
+}
