@@ -73,6 +73,11 @@ namespace StateXml
                     return false;
             }
 
+            // An entity named from '<' on is parsed as elements from a copy of its name,
+            // past whose end a character reference cut short makes the parser read.
+            if (c == '&' && *p == '<')
+                return false;
+
             if (! juce::CharacterFunctions::isWhitespace (c))
                 leading = false;
 

@@ -14,7 +14,8 @@ namespace StateXml
 
     /** True when the text can open at most maxElements elements and
         maxAttributes attributes whatever its context, holds no processing
-        instruction but one in front, and declares no document type. */
+        instruction but one in front and no entity named from '<' on, and
+        declares no document type. */
     bool withinLimits (const juce::String& text);
 
     /** The element of a block as the framework's reader gives it, or null when

@@ -273,6 +273,7 @@ TEST_F (ProcessorState, BadStatesChangeNothing)
         { "bracket in CDATA", "<TonquillState><![CDATA[ > ]]>" + deep },
         { "apostrophe in a processing instruction", "<?xml version='1.0'?><?pi ' ?><TonquillState>" + deep },
         { "text after a processing instruction", "<TonquillState><?pi?>text</TonquillState>" },
+        { "elements in an entity name", "<TonquillState>&<a>&#x41;</TonquillState>" },
         { "overlong UTF-8", "<TonquillState><PAR\xc1\xb2/></TonquillState>" },
         { "malformed UTF-8", "<TonquillState><!-- \xff --></TonquillState>" },
         { "quote in an attribute", "<TonquillState request='\"' source=\"'\">" + deep },

@@ -97,6 +97,9 @@ TEST (StateXml, BoundsElementsAndAttributesWhateverTheContext)
         EXPECT_EQ (readBlock (block), nullptr) << bytes;
     }
 
+    // Elements in an entity name, parsed apart from the text.
+    EXPECT_FALSE (reads ("<r>&<a/>;</r>"));
+
     // Character references cut short by the end of the text.
     for (const char* text : { "<r>&#xa", "<r a='&#x1F", "<r>&#12", "<r>&#", "<r>&" })
         EXPECT_EQ (readBlock (wrapText (text)), nullptr) << text;
