@@ -1,5 +1,7 @@
 #include "StateXml.h"
 
+#include <vector>
+
 namespace
 {
     constexpr juce::uint32 magicXmlNumber = 0x21324356;
@@ -43,6 +45,28 @@ namespace
         }
 
         return true;
+    }
+
+    // The tree conversion decodes an attribute named "base64:..." as binary data of
+    // the size its value states, which may be negative or gigabytes; states hold none.
+    bool holdsBinaryAttribute (const juce::XmlElement& root)
+    {
+        std::vector<const juce::XmlElement*> pending { &root };
+
+        while (! pending.empty())
+        {
+            const auto* element = pending.back();
+            pending.pop_back();
+
+            for (int i = 0; i < element->getNumAttributes(); ++i)
+                if (element->getAttributeName (i).startsWith ("base64:"))
+                    return true;
+
+            for (const auto* child : element->getChildIterator())
+                pending.push_back (child);
+        }
+
+        return false;
     }
 }
 
@@ -117,6 +141,11 @@ namespace StateXml
 
         // A character reference at the very end makes the parser step past the
         // terminator; a space after the text, which it never reads otherwise, stops it.
-        return juce::parseXML (text + " ");
+        auto xml = juce::parseXML (text + " ");
+
+        if (xml == nullptr || holdsBinaryAttribute (*xml))
+            return {};
+
+        return xml;
     }
 }

@@ -20,8 +20,9 @@ namespace StateXml
 
     /** The element of a block as the framework's reader gives it, or null when
         the block holds none, its text is not UTF-8 or it is not within the
-        limits above. The parser recurses once per nested element, loops for
-        ever on text after a processing instruction inside an element, and
-        expands the entities a document type defines, also into themselves. */
+        limits above, or an attribute is named as binary data ("base64:...").
+        The parser recurses once per nested element, loops for ever on text
+        after a processing instruction inside an element, and expands the
+        entities a document type defines, also into themselves. */
     std::unique_ptr<juce::XmlElement> read (const void* data, size_t size);
 }

@@ -274,6 +274,8 @@ TEST_F (ProcessorState, BadStatesChangeNothing)
         { "apostrophe in a processing instruction", "<?xml version='1.0'?><?pi ' ?><TonquillState>" + deep },
         { "text after a processing instruction", "<TonquillState><?pi?>text</TonquillState>" },
         { "elements in an entity name", "<TonquillState>&<a>&#x41;</TonquillState>" },
+        { "binary attribute of a negative size", "<TonquillState><PARAM base64:value='-1.AAAA'/></TonquillState>" },
+        { "binary attribute of two gigabytes", "<TonquillState base64:source='2147483647.AAAA'/>" },
         { "overlong UTF-8", "<TonquillState><PAR\xc1\xb2/></TonquillState>" },
         { "malformed UTF-8", "<TonquillState><!-- \xff --></TonquillState>" },
         { "quote in an attribute", "<TonquillState request='\"' source=\"'\">" + deep },
