@@ -272,18 +272,19 @@ TEST_F (ProcessorState, BadStatesChangeNothing)
         { "quote in CDATA", "<TonquillState><![CDATA[ \" ]]>" + deep },
         { "bracket in CDATA", "<TonquillState><![CDATA[ > ]]>" + deep },
         { "apostrophe in a processing instruction", "<?xml version='1.0'?><?pi ' ?><TonquillState>" + deep },
-        { "text after a processing instruction", "<TonquillState><?pi?>text</TonquillState>" },
-        { "elements in an entity name", "<TonquillState>&<a>&#x41;</TonquillState>" },
-        { "binary attribute of a negative size", "<TonquillState><PARAM base64:value='-1.AAAA'/></TonquillState>" },
-        { "binary attribute of two gigabytes", "<TonquillState base64:source='2147483647.AAAA'/>" },
-        { "overlong UTF-8", "<TonquillState><PAR\xc1\xb2/></TonquillState>" },
-        { "malformed UTF-8", "<TonquillState><!-- \xff --></TonquillState>" },
         { "quote in an attribute", "<TonquillState request='\"' source=\"'\">" + deep },
         { "brackets in an attribute", "<TonquillState request=\"<a>\" uses='>'>" + deep },
         { "space after the bracket", "<TonquillState>" + repeated ("< a>", 100000) },
         { "comment after the bracket", "<TonquillState>" + repeated ("<<!-- ' -->a>", 100000) },
-        // An entity that expands into itself.
+
+        // What else makes the reader recurse, loop, read out of bounds or allocate without end.
         { "recursive entity", "<!DOCTYPE r [<!ENTITY a \"&xa;\">]><TonquillState>&a;</TonquillState>" },
+        { "text after a processing instruction", "<TonquillState><?pi?>text</TonquillState>" },
+        { "elements in an entity name", "<TonquillState>&<a>&#x41;</TonquillState>" },
+        { "overlong UTF-8", "<TonquillState><PAR\xc1\xb2/></TonquillState>" },
+        { "malformed UTF-8", "<TonquillState><!-- \xff --></TonquillState>" },
+        { "binary attribute of a negative size", "<TonquillState><PARAM base64:value='-1.AAAA'/></TonquillState>" },
+        { "binary attribute of two gigabytes", "<TonquillState base64:source='2147483647.AAAA'/>" },
         { "many attributes", "<TonquillState" + repeated (" a=''", 300000) + "/>" },
         { "many elements", "<TonquillState>" + repeated ("<PARAM/>", 300000) + "</TonquillState>" },
     };
