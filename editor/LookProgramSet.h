@@ -1,0 +1,34 @@
+#pragma once
+
+#include "DiscFrame.h"
+
+#include <memory>
+
+/** The four looks' compiled programs and the one triangle that covers the viewport. Lives on the
+    OpenGL render thread: every call needs the context active. */
+class LookProgramSet
+{
+public:
+    explicit LookProgramSet (juce::OpenGLContext& context);
+    ~LookProgramSet();
+
+    /** Compiles and links every look (a failing look stays empty, silently); the triangle is made
+        only when the Disc look exists. */
+    void create();
+    void release();
+
+    /** The look's program and the triangle exist. */
+    bool canDraw (int look) const;
+
+    /** Draws the look over a width × height viewport of the current target: cleared to the
+        paper colour, no blending, the frame as the program's inputs. */
+    void draw (int look, const DiscFrame& frame, int width, int height);
+
+private:
+    juce::OpenGLContext& context;
+    std::array<std::unique_ptr<juce::OpenGLShaderProgram>, 4> programs;
+    std::array<GLint, 4> positionAttributes { -1, -1, -1, -1 };
+    GLuint vertexBuffer = 0;
+
+    JUCE_DECLARE_NON_COPYABLE (LookProgramSet)
+};
