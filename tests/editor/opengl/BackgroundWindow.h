@@ -1,0 +1,101 @@
+#pragma once
+
+#include "DiscVisual.h"
+#include "OpenGLAvailability.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+namespace juce
+{
+// The framework's own loop step (Linux); modal loops are not compiled into the plug-in.
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+} // namespace juce
+
+/** Runs the message loop until `done` returns true (then true) or the time is up (then false). */
+template <typename Predicate>
+bool pumpMessagesUntil (Predicate&& done, double timeoutMs)
+{
+    const auto end = juce::Time::getMillisecondCounterHiRes() + timeoutMs;
+
+    for (;;)
+    {
+        if (done())
+            return true;
+
+        if (juce::Time::getMillisecondCounterHiRes() >= end)
+            return false;
+
+        if (! juce::dispatchNextMessageOnSystemQueue (true))
+            juce::Thread::sleep (1);
+    }
+}
+
+inline void pumpMessagesFor (double ms)
+{
+    pumpMessagesUntil ([] { return false; }, ms);
+}
+
+/** A top-level window whose OpenGL context draws the animated background with a DiscRenderer,
+    repainting on request. While the renderer is not ready it paints the look's CPU picture. */
+class BackgroundWindow : public juce::Component
+{
+public:
+    BackgroundWindow (int width, int height)
+    {
+        setOpaque (true);
+        setSize (width, height);
+        addToDesktop (0);
+        setVisible (true);
+        context.setRenderer (&renderer);
+        context.setComponentPaintingEnabled (false);
+        context.setContinuousRepainting (false);
+        attachWhenPossible();
+    }
+
+    ~BackgroundWindow() override
+    {
+        context.detach();
+    }
+
+    /** Waits until the renderer's programs are built. */
+    bool waitUntilReady (double timeoutMs = 2000.0)
+    {
+        return pumpMessagesUntil ([this] { return renderer.isContextReady(); }, timeoutMs);
+    }
+
+    /** Attaches the context where the display can make one; otherwise the window keeps its CPU
+        picture. */
+    bool attachWhenPossible()
+    {
+        if (! canMakeOpenGLContext())
+            return false;
+
+        context.attachTo (*this);
+        return true;
+    }
+
+    /** Hands over the frame and returns the window as the render thread drew it (empty when no
+        frame came back in time). */
+    juce::Image render (const DiscFrame& frame, double timeoutMs = 5000.0)
+    {
+        renderer.setFrame (frame);
+        renderer.requestSnapshot();
+        context.triggerRepaint();
+        juce::Image picture;
+        pumpMessagesUntil ([&] { return (picture = renderer.takeSnapshot()).isValid(); }, timeoutMs);
+        return picture;
+    }
+
+    void paint (juce::Graphics& g) override
+    {
+        painted = true;
+
+        if (! renderer.isContextReady())
+            g.drawImageAt (renderLookImage (frameLook, getWidth(), getHeight(), DiscFrame {}), 0, 0);
+    }
+
+    juce::OpenGLContext context;
+    DiscRenderer renderer { context };
+    int frameLook = 2;
+    bool painted = false;
+};
