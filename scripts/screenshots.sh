@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the widget gallery, paints every picture in each look into one folder under the build
-# tree (<folder>/<look>/<name>.png) and prints that folder. Starts its own Xvfb when there is no
-# display.
+# tree (<folder>/<look>/<name>.png), adds the OpenGL window's pictures of the animated background
+# and prints that folder. Starts its own Xvfb when there is no display.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -29,3 +29,8 @@ fi
 OUT="$BUILD_DIR/screenshots"
 rm -rf "$OUT"
 "$BUILD_DIR/tests/editor/gallery/tonquill_gallery" "$OUT" --check
+
+# The animated background as the OpenGL window draws it (background-gpu-*.png), beside each
+# look's CPU picture (background-cpu.png).
+cmake --build "$BUILD_DIR" -j "$JOBS" --target tonquill_background_shots >/dev/null
+LP_NUM_THREADS=${LP_NUM_THREADS:-4} "$BUILD_DIR/tests/editor/tonquill_background_shots" "$OUT" >/dev/null
