@@ -12,14 +12,15 @@ LookProgramSet::LookProgramSet (juce::OpenGLContext& c)
 
 LookProgramSet::~LookProgramSet() = default;
 
-void LookProgramSet::create()
+void LookProgramSet::create (const std::function<juce::String (int)>& fragmentOf)
 {
     const auto vertexText = juce::OpenGLHelpers::translateVertexShaderToV3 (LookPrograms::vertex());
 
     for (size_t i = 0; i < programs.size(); ++i)
     {
         auto program = std::make_unique<juce::OpenGLShaderProgram> (context);
-        const auto fragmentText = juce::OpenGLHelpers::translateFragmentShaderToV3 (LookPrograms::fragment ((int) i));
+        const auto fragment = fragmentOf != nullptr ? fragmentOf ((int) i) : LookPrograms::fragment ((int) i);
+        const auto fragmentText = juce::OpenGLHelpers::translateFragmentShaderToV3 (fragment);
 
         if (program->addVertexShader (vertexText) && program->addFragmentShader (fragmentText) && program->link())
         {

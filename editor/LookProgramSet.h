@@ -2,6 +2,7 @@
 
 #include "DiscFrame.h"
 
+#include <functional>
 #include <memory>
 
 /** The four looks' compiled programs and the one triangle that covers the viewport. Lives on the
@@ -13,8 +14,9 @@ public:
     ~LookProgramSet();
 
     /** Compiles and links every look (a failing look stays empty, silently); the triangle is made
-        only when the Disc look exists. */
-    void create();
+        only when the Disc look exists. The fragment programs come from LookPrograms::fragment
+        unless given. */
+    void create (const std::function<juce::String (int)>& fragmentOf = {});
     void release();
 
     /** The look's program and the triangle exist. */

@@ -7,8 +7,6 @@
     uKick, uBusy, uSpin and uSpec[64], and writes an opaque colour. */
 namespace LookPrograms
 {
-constexpr int numLooks = 4;
-
 /** Passes the attribute "position" through; one triangle covers the viewport. */
 const char* vertex();
 

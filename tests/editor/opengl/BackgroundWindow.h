@@ -91,11 +91,11 @@ public:
         painted = true;
 
         if (! renderer.isContextReady())
-            g.drawImageAt (renderLookImage (frameLook, getWidth(), getHeight(), DiscFrame {}), 0, 0);
+            g.drawImageAt (renderLookImage (look, getWidth(), getHeight(), DiscFrame {}), 0, 0);
     }
 
     juce::OpenGLContext context;
     DiscRenderer renderer { context };
-    int frameLook = 2;
+    int look = 2;
     bool painted = false;
 };

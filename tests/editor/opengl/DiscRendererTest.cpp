@@ -1,11 +1,14 @@
 #include "BackgroundWindow.h"
 #include "PictureCompare.h"
 
+#include "LookProgramSet.h"
+#include "LookPrograms.h"
 #include "Theme.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <set>
 
 namespace
 {
@@ -208,7 +211,7 @@ TEST_F (DiscRendererTest, ClosingTheContextClearsTheReadyFlagUntilItIsMadeAgain)
     window->context.detach();
     EXPECT_FALSE (window->renderer.isContextReady());
 
-    window->context.attachTo (*window);
+    window->attachWhenPossible();
     ASSERT_TRUE (window->waitUntilReady (2000.0));
     EXPECT_TRUE (render (busyFrame (2)).isValid());
 }
@@ -253,6 +256,64 @@ TEST (DiscRendererScaleTest, ReducedResolutionIsDrawnOffscreenAndScaledUp)
 
         }
         juce::Desktop::getInstance().setGlobalScaleFactor (1.0f);
+    }
+}
+} // namespace
+
+namespace
+{
+// Builds the programs with some looks broken and notes which can draw, on the render thread.
+class BrokenLooks : public juce::OpenGLRenderer
+{
+public:
+    BrokenLooks (juce::OpenGLContext& c, std::set<int> broken)
+        : programs (c), brokenLooks (std::move (broken))
+    {
+    }
+
+    void newOpenGLContextCreated() override
+    {
+        programs.create ([this] (int look)
+                         { return brokenLooks.count (look) > 0 ? juce::String ("void main() { no such thing; }")
+                                                                : LookPrograms::fragment (look); });
+
+        for (int look = 0; look < 4; ++look)
+            drawable[(size_t) look] = programs.canDraw (look);
+
+        built = true;
+    }
+
+    void renderOpenGL() override {}
+    void openGLContextClosing() override { programs.release(); }
+
+    LookProgramSet programs;
+    std::set<int> brokenLooks;
+    std::array<bool, 4> drawable {};
+    std::atomic<bool> built { false };
+};
+
+TEST (LookProgramSetTest, AFailingLookStaysEmptyAndWithoutDiscNothingDraws)
+{
+    const std::pair<std::set<int>, std::array<bool, 4>> cases[] = {
+        { {}, { true, true, true, true } },
+        { { 0 }, { false, true, true, true } },
+        { { 1, 3 }, { true, false, true, false } },
+        { { 2 }, { false, false, false, false } }, // no triangle without the Disc look
+    };
+
+    for (const auto& [broken, expected] : cases)
+    {
+        juce::Component view;
+        view.setSize (64, 40);
+        view.addToDesktop (0);
+        view.setVisible (true);
+        juce::OpenGLContext context;
+        BrokenLooks renderer (context, broken);
+        context.setRenderer (&renderer);
+        context.attachTo (view);
+        ASSERT_TRUE (pumpMessagesUntil ([&] { return renderer.built.load(); }, 2000.0));
+        context.detach();
+        EXPECT_EQ (renderer.drawable, expected) << broken.size();
     }
 }
 } // namespace
