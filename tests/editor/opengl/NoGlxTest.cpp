@@ -85,8 +85,9 @@ private:
     pid_t pid = 0;
 };
 
-// Without GLX no context can be made: the renderer never reports ready, and the window detaches
-// the context and paints the CPU picture instead. The probe runs in a child on that server.
+// Without GLX no context can be made: the window does not attach one (the framework's render
+// thread would crash), the renderer never reports ready and the window paints the CPU picture.
+// The probe runs in a child on that server.
 TEST (NoGlxTest, WithoutGlxTheRendererStaysNotReadyAndTheWindowPaintsItsPicture)
 {
     const ServerWithoutGlx server;
@@ -105,6 +106,6 @@ TEST (NoGlxTest, WithoutGlxTheRendererStaysNotReadyAndTheWindowPaintsItsPicture)
 
     ASSERT_TRUE (finished);
     EXPECT_EQ (probe.getExitCode(), 0u);
-    EXPECT_TRUE (probe.readAllProcessOutput().contains ("ready=0 painted=1"));
+    EXPECT_TRUE (probe.readAllProcessOutput().contains ("attached=0 ready=0 painted=1"));
 }
 } // namespace

@@ -14,11 +14,13 @@ namespace
 int probeContext()
 {
     const juce::ScopedJuceInitialiser_GUI framework;
+    bool attached = false;
     bool ready = false;
     bool painted = false;
     {
         BackgroundWindow window (320, 200);
-        ready = window.waitUntilReady (2500.0);
+        attached = window.context.isAttached();
+        ready = attached && window.waitUntilReady (2500.0);
 
         if (! ready)
         {
@@ -30,7 +32,7 @@ int probeContext()
         painted = window.painted;
     }
     pumpMessagesFor (100.0);
-    std::cout << "ready=" << (ready ? 1 : 0) << " painted=" << (painted ? 1 : 0) << std::endl;
+    std::cout << "attached=" << attached << " ready=" << ready << " painted=" << painted << std::endl;
     return 0;
 }
 } // namespace
