@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <thread>
+#include <vector>
 
 // The Disc look's fragment program (DiscProgram.cpp) evaluated on the CPU in single precision,
 // without its grain. Keep the two in step.
@@ -74,12 +76,40 @@ struct DiscSetup
         sa = std::sin (0.30f * k);
         squash = mixf (1.0f, 0.9f, k);
         aa = 1.6f / (resY * R);
+        hueShift = 0.04f * std::sin (0.2f * f.time) + 0.3f * f.high;
+        sheen = 0.55f + 0.4f * f.high + 0.15f * f.level;
     }
 
     const DiscFrame& frame;
     float resX, resY;
-    float centreX, centreY, R, ca, sa, squash, aa;
+    float centreX, centreY, R, ca, sa, squash, aa, hueShift, sheen;
 };
+
+constexpr float La = 2.3f;
+
+// The printed data area's colour: silver grooves, the rainbow lobe, the turning tint and the
+// light streaks.
+Vec3 dataColour (const DiscSetup& s, float r, float a)
+{
+    const auto silver = Vec3 { 0.80f, 0.815f, 0.85f } + 0.025f * (0.5f + 0.5f * std::sin (720.0f * r))
+                        + 0.04f * std::sin (38.0f * r + 1.0f);
+
+    const auto g = std::cos (a - La);
+    const auto lobe = g * g * g * g;
+    const auto hue = fract (1.35f * r - 0.85f * g + s.hueShift);
+    auto rainbow = palette (hue, 0.5f, 0.5f);
+    const auto grey = 0.333f * (rainbow.x + rainbow.y + rainbow.z);
+    rainbow = mix (splat (grey), rainbow, 1.35f);
+    auto colour = mix (silver, rainbow, std::clamp (lobe * s.sheen, 0.0f, 1.0f));
+
+    const auto h2 = fract (a / 6.2831f + 0.015f * s.frame.spin + 0.35f * r);
+    colour = mix (colour, palette (h2, 0.62f, 0.38f), 0.13f);
+
+    const auto s1 = 9.0f * r * std::sin (a - La);
+    const auto s2 = 5.0f * r * std::sin (a - La - 1.4f);
+    return colour + (0.35f * std::exp (-s1 * s1) * smoothstep (0.3f, 0.9f, r)
+                     + 0.12f * std::exp (-s2 * s2) * smoothstep (0.35f, 0.95f, r));
+}
 
 Vec3 shadeDisc (const DiscSetup& s, float fragX, float fragY)
 {
@@ -100,27 +130,6 @@ Vec3 shadeDisc (const DiscSetup& s, float fragX, float fragY)
     const auto inDisc = 1.0f - smoothstep (1.0f - s.aa, 1.0f, r);
     const auto inHole = smoothstep (0.072f, 0.072f + s.aa, r);
 
-    const auto silver = Vec3 { 0.80f, 0.815f, 0.85f } + 0.025f * (0.5f + 0.5f * std::sin (720.0f * r))
-                        + 0.04f * std::sin (38.0f * r + 1.0f);
-
-    constexpr float La = 2.3f;
-    const auto g = std::cos (a - La);
-    const auto lobe = g * g * g * g;
-    const auto hue = fract (1.35f * r - 0.85f * g + 0.04f * std::sin (0.2f * f.time) + 0.3f * f.high);
-    auto rainbow = palette (hue, 0.5f, 0.5f);
-    const auto grey = 0.333f * (rainbow.x + rainbow.y + rainbow.z);
-    rainbow = mix (splat (grey), rainbow, 1.35f);
-    const auto sheen = 0.55f + 0.4f * f.high + 0.15f * f.level;
-    auto colour = mix (silver, rainbow, std::clamp (lobe * sheen, 0.0f, 1.0f));
-
-    const auto h2 = fract (a / 6.2831f + 0.015f * f.spin + 0.35f * r);
-    colour = mix (colour, palette (h2, 0.62f, 0.38f), 0.13f);
-
-    const auto s1 = 9.0f * r * std::sin (a - La);
-    const auto s2 = 5.0f * r * std::sin (a - La - 1.4f);
-    colour = colour + (0.35f * std::exp (-s1 * s1) * smoothstep (0.3f, 0.9f, r)
-                       + 0.12f * std::exp (-s2 * s2) * smoothstep (0.35f, 0.95f, r));
-
     const auto data = band (r, 0.335f, 0.34f, 0.975f, 0.985f);
     const auto mirror = band (r, 0.295f, 0.30f, 0.335f, 0.34f);
     const auto hub = mix (bg, { 0.89f, 0.90f, 0.94f }, 0.65f)
@@ -130,7 +139,11 @@ Vec3 shadeDisc (const DiscSetup& s, float fragX, float fragY)
     const auto label = step (0.86f, fract ((a + f.spin) * 3.0f / 6.2831f)) * band (r, 0.40f, 0.405f, 0.43f, 0.435f);
 
     auto disc = mix (hub, Vec3 { 0.86f, 0.87f, 0.91f } + 0.1f * std::cos (2.0f * a - 2.0f * La), mirror);
-    disc = mix (disc, colour, data);
+
+    // Outside the data area its colour has no weight.
+    if (data > 0.0f)
+        disc = mix (disc, dataColour (s, r, a), data);
+
     disc = mix (disc, { 0.55f, 0.57f, 0.63f }, 0.5f * ticks);
     disc = mix (disc, cobalt, 0.55f * label);
     disc = disc * (1.0f - 0.22f * smoothstep (0.965f, 1.0f, r));
@@ -161,17 +174,32 @@ juce::Image renderDiscImage (int width, int height, const DiscFrame& frame)
     const DiscSetup setup (frame, (float) width, (float) height);
     const juce::Image::BitmapData pixels (image, juce::Image::BitmapData::writeOnly);
 
-    for (int row = 0; row < height; ++row)
+    // Every worker shades every n-th row; a full window takes about 0.1 s on one core.
+    const auto shadeRows = [&] (int first, int step)
     {
-        // Fragment positions count from the bottom left, at pixel centres.
-        const auto fragY = (float) (height - 1 - row) + 0.5f;
-
-        for (int column = 0; column < width; ++column)
+        for (int row = first; row < height; row += step)
         {
-            const auto c = shadeDisc (setup, (float) column + 0.5f, fragY);
-            pixels.setPixelColour (column, row, juce::Colour (toByte (c.x), toByte (c.y), toByte (c.z), (juce::uint8) 255));
+            // Fragment positions count from the bottom left, at pixel centres.
+            const auto fragY = (float) (height - 1 - row) + 0.5f;
+
+            for (int column = 0; column < width; ++column)
+            {
+                const auto c = shadeDisc (setup, (float) column + 0.5f, fragY);
+                pixels.setPixelColour (column, row, juce::Colour (toByte (c.x), toByte (c.y), toByte (c.z), (juce::uint8) 255));
+            }
         }
-    }
+    };
+
+    const auto workers = juce::jlimit (1, 8, juce::jmin ((int) std::thread::hardware_concurrency(), height / 16));
+    std::vector<std::thread> helpers;
+
+    for (int w = 1; w < workers; ++w)
+        helpers.emplace_back (shadeRows, w, workers);
+
+    shadeRows (0, workers);
+
+    for (auto& helper : helpers)
+        helper.join();
 
     return image;
 }
