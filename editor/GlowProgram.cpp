@@ -56,8 +56,10 @@ void main()
     float w5 = exp (-dot (q - b5, q - b5) / (r2 * 0.7));
     float s = w1 + w2 + w3 + w4 + w5;
 
+    // Where no blob reaches, the average leans to the paper colour rather than to black.
     vec3 colour = (vec3 (1.0, 0.47, 0.29) * w1 + vec3 (1.0, 0.86, 0.42) * w2 + vec3 (0.98, 0.53, 0.69) * w3
-                   + vec3 (0.79, 0.71, 1.0) * w4 + vec3 (0.42, 0.55, 1.0) * w5) / max (s, 0.0001);
+                   + vec3 (0.79, 0.71, 1.0) * w4 + vec3 (0.42, 0.55, 1.0) * w5 + vec3 (0.992, 0.992, 1.0) * 0.0001)
+                  / (s + 0.0001);
     colour = mix (colour, vec3 (1.0, 0.97, 0.9), 0.22 * w2);
 
     float soft = mix (0.25, 0.8, k);

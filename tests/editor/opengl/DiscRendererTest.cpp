@@ -98,6 +98,21 @@ TEST_F (DiscRendererTest, EveryLookOpensFromASmallEmblemSlightlyAboveTheMiddle)
     }
 }
 
+// While Glow's lens opens, the parts no light blob reaches stay pale, never grey.
+TEST_F (DiscRendererTest, GlowStaysPaleWhereNoBlobReachesWhileOpening)
+{
+    auto frame = busyFrame ((int) Theme::Look::Glow);
+
+    for (auto intro : { 0.3f, 0.5f, 0.7f })
+    {
+        frame.intro = intro;
+        const auto picture = render (frame);
+
+        for (auto [x, y] : { std::pair { 1, 1 }, { width - 2, 1 }, { 1, height - 2 }, { width - 2, height - 2 } })
+            EXPECT_GT (picture.getPixelAt (x, y).getPerceivedBrightness(), 0.85f) << intro << " at " << x << "," << y;
+    }
+}
+
 // Which frame fields each look's program reads; fields it ignores leave the picture unchanged
 // to the last bit (the grain depends on time only).
 TEST_F (DiscRendererTest, EachLookFollowsTheInputsItReads)
