@@ -57,15 +57,28 @@ namespace
     }
 
     //==========================================================================
+    // Objects and arrays have no text of their own (the framework would print an address).
+    bool hasText (const juce::var& value)
+    {
+        return value.getDynamicObject() == nullptr && ! value.isArray();
+    }
+
     juce::StringArray stringsOf (const juce::var& value)
     {
         juce::StringArray strings;
 
         if (auto* array = value.getArray())
             for (const auto& element : *array)
-                strings.add (element.toString());
+                if (hasText (element))
+                    strings.add (element.toString());
 
         return strings;
+    }
+
+    juce::String lookOf (const juce::var& settings)
+    {
+        const auto value = settings["look"];
+        return settings.hasProperty ("look") && hasText (value) ? value.toString() : juce::String ("disc");
     }
 
     int clampedInt (const juce::var& value)
@@ -612,7 +625,7 @@ void PresetLibrary::loadSettings()
         return;
 
     favourites.addArray (stringsOf (onDisk["favourites"]));
-    look = onDisk.getProperty ("look", "disc").toString();
+    look = lookOf (onDisk);
     howItWorksCount = clampedInt (onDisk.getProperty ("howItWorksShown", 0));
 
     const auto drawing = onDisk["drawing"];
@@ -651,7 +664,7 @@ bool PresetLibrary::updateSettings (const std::function<bool (Settings&)>& chang
             settings.favourites = stringsOf (onDisk["favourites"]);
 
         if (onDisk.hasProperty ("look"))
-            settings.look = onDisk["look"].toString();
+            settings.look = lookOf (onDisk);
 
         settings.howItWorksShown = juce::jmax (howItWorksCount, clampedInt (onDisk.getProperty ("howItWorksShown", 0)));
 

@@ -44,8 +44,11 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     FUZZ_CHECK (library.favourites.contains ("factory:fuzz"));
     FUZZ_CHECK (after["favourites"].getArray() != nullptr && after["favourites"].getArray()->contains ("factory:fuzz"));
 
-    if (readable && before.hasProperty ("look"))
-        FUZZ_CHECK (after["look"].toString() == before["look"].toString());
+    // A look with a text of its own is kept; objects and arrays have none.
+    const auto look = before["look"];
+
+    if (readable && before.hasProperty ("look") && look.getDynamicObject() == nullptr && ! look.isArray())
+        FUZZ_CHECK (after["look"].toString() == look.toString());
 
     return 0;
 }

@@ -665,6 +665,12 @@ TEST_F (PresetLibraryTest, UnreadableSettingsReadAsDefaults)
     PresetLibrary library;
     EXPECT_TRUE (library.favourites.isEmpty());
     EXPECT_EQ (library.look, "5");
+
+    // Objects and arrays read as no text, not as the framework's printout of an address.
+    writeSettings ("{\"favourites\": [\"a\", {\"b\": 1}, [2]], \"look\": {\"fps\": 61}}");
+    PresetLibrary withObjects;
+    EXPECT_EQ (withObjects.favourites, juce::StringArray ({ "a" }));
+    EXPECT_EQ (withObjects.look, "disc");
     EXPECT_EQ (library.howItWorksShown(), std::numeric_limits<int>::max());
     EXPECT_EQ (currentDrawing().fps, 15);
     EXPECT_EQ (currentDrawing().resolution, 0.5f);
