@@ -1,6 +1,7 @@
 #include "BuildPipeline.h"
 
 #include "ArithmeticTrap.h"
+#include "EffectCache.h"
 #include "SourceCheck.h"
 
 #include <algorithm>
@@ -17,6 +18,7 @@ namespace
 using Clock = std::chrono::steady_clock;
 
 constexpr int kBlockSize = 256;
+constexpr double kCpuLimitPercent = 50.0;
 constexpr double kTwoPi = 6.283185307179586476925286766559;
 
 std::atomic<double> cpuPercentOverride { -1.0 };
@@ -289,13 +291,35 @@ void testDefaults (EffectInstance& instance, double sampleRate, bool checkCpu, T
         fail (report, "The effect does not fade out after the input stops. Reduce its feedback below 1.0.");
 
     const std::string load = std::to_string (static_cast<long long> (report.cpuPercent)) + "% of a core).";
-    if (checkCpu && report.cpuPercent > 50.0)
+    if (checkCpu && report.cpuPercent > kCpuLimitPercent)
         fail (report, "The effect uses too much CPU (" + load);
     else if (report.cpuPercent > 20.0)
         report.warnings.push_back ("The effect is CPU heavy (" + load);
 
     if (report.passed && (! instance.params.empty() || ! instance.hostZones.empty()))
         testExtremes (instance, sampleRate, report, phase);
+}
+
+// The verdict of an earlier test of the same factory at the same rate, else a new test's.
+// A verdict that the CPU load of the moment decided, or made with a forced CPU figure, is
+// not kept: the next build tests again.
+TestReport reusedOrNewReport (const CompiledEffect& effect, double sampleRate, bool checkCpu)
+{
+    auto& cache = EffectCache::shared();
+    const auto start = Clock::now();
+
+    TestReport report;
+    if (cache.findReport (effect.factory, sampleRate, checkCpu, report))
+    {
+        report.testMs = millisecondsSince (start);
+        return report;
+    }
+
+    report = testEffect (effect, sampleRate, checkCpu);
+    const bool cpuDecided = checkCpu && report.cpuPercent > kCpuLimitPercent;
+    if (! cpuDecided && cpuPercentOverride.load() < 0.0)
+        cache.keepReport (effect.factory, sampleRate, checkCpu, report);
+    return report;
 }
 
 std::string joinedLines (const std::vector<std::string>& lines)
@@ -377,7 +401,7 @@ BuildResult buildEffect (const BuildRequest& request)
 
     result.backend = compiled.effect->backend;
     result.stage = 2;
-    result.report = testEffect (*compiled.effect, request.sampleRate, request.checkCpu);
+    result.report = reusedOrNewReport (*compiled.effect, request.sampleRate, request.checkCpu);
     result.warnings = result.report.warnings;
     if (! result.report.passed)
     {

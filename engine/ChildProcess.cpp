@@ -7,6 +7,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <filesystem>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -138,7 +139,190 @@ bool drain (Fd& pipe, Sink&& sink)
     }
     return true;
 }
+
+// One child while it runs.
+struct Running
+{
+    const ChildRun* run = nullptr;
+    pid_t pid = -1;
+    Fd outRead, errRead;
+    bool running = false;
+    ChildResult result;
+
+    void drainPipes()
+    {
+        if (outRead.fd >= 0)
+            drain (outRead, [this] (const char* data, size_t size)
+            {
+                if (run->onOutput)
+                    run->onOutput (data, size);
+            });
+        if (errRead.fd >= 0)
+            drain (errRead, [this] (const char* data, size_t size)
+            {
+                const size_t room = maxErrorBytes - result.errors.size();
+                result.errors.append (data, std::min (room, size));
+            });
+    }
+
+    bool start (const std::string& workingDirectory)
+    {
+        Fd outWrite, errWrite;
+        if (! makePipe (outRead, outWrite) || ! makePipe (errRead, errWrite))
+            return false;
+
+        SpawnSetup setup;
+        if (! setup.prepare (outWrite.fd, errWrite.fd, workingDirectory))
+            return false;
+
+        std::vector<char*> argv;
+        argv.reserve (run->arguments.size() + 2);
+        argv.push_back (const_cast<char*> (run->program.c_str()));
+        for (const auto& a : run->arguments)
+            argv.push_back (const_cast<char*> (a.c_str()));
+        argv.push_back (nullptr);
+
+        if (posix_spawn (&pid, run->program.c_str(), &setup.actions, &setup.attributes, argv.data(), environ) != 0)
+            return false;
+
+        preferChildWhenOutOfMemory (pid);
+        running = true;
+        return true;
+    }
+
+    // Looks without reaping, so the process group stays ours until it is killed.
+    bool hasEnded (bool& statusLost) const
+    {
+        siginfo_t info {};
+        const int w = ::waitid (P_PID, static_cast<id_t> (pid), &info, WEXITED | WNOHANG | WNOWAIT);
+        statusLost = w != 0 && errno == ECHILD;
+        return (w == 0 && info.si_pid == pid) || statusLost;
+    }
+
+    // Kills the child (if still running) and anything it started in its group, then reaps it.
+    // forced is the outcome when we ended it; Exited when it ended by itself.
+    void finish (ChildResult::Outcome forced, bool statusLost)
+    {
+        running = false;
+
+        // Whatever the child wrote before it ended is still in the pipes.
+        if (forced == ChildResult::Outcome::Exited)
+            drainPipes();
+        outRead.reset();
+        errRead.reset();
+
+        if (! statusLost)
+        {
+            ::kill (-pid, SIGKILL);
+            ::kill (pid, SIGKILL);
+        }
+
+        int status = 0;
+        pid_t reaped;
+        do
+            reaped = ::waitpid (pid, &status, 0);
+        while (reaped < 0 && errno == EINTR);
+
+        if (forced != ChildResult::Outcome::Exited)
+            result.outcome = forced;
+        else if (reaped != pid)
+            result.outcome = ChildResult::Outcome::Unknown;
+        else if (WIFEXITED (status))
+        {
+            result.outcome = ChildResult::Outcome::Exited;
+            result.exitCode = WEXITSTATUS (status);
+        }
+        else
+        {
+            result.outcome = ChildResult::Outcome::Signalled;
+            result.signal = WIFSIGNALED (status) ? WTERMSIG (status) : 0;
+        }
+    }
+};
 } // namespace
+
+bool ChildResult::failed() const
+{
+    return outcome == Outcome::NotStarted || outcome == Outcome::Signalled || (outcome == Outcome::Exited && exitCode != 0);
+}
+
+std::vector<ChildResult> runChildProcesses (const std::vector<ChildRun>& runs,
+                                            double limitSeconds,
+                                            const std::string& workingDirectory)
+{
+    std::vector<Running> children (runs.size());
+
+    const auto endOthersIfFailed = [&children] (const Running& ended)
+    {
+        if (! (ended.run->failureEndsOthers && ended.result.failed()))
+            return;
+        for (auto& other : children)
+            if (other.running)
+                other.finish (ChildResult::Outcome::Abandoned, false);
+    };
+
+    for (size_t i = 0; i < runs.size(); ++i)
+    {
+        children[i].run = &runs[i];
+        if (! children[i].start (workingDirectory))
+        {
+            children[i].outRead.reset();
+            children[i].errRead.reset();
+            endOthersIfFailed (children[i]);
+        }
+    }
+
+    using Clock = std::chrono::steady_clock;
+    const auto limit = std::chrono::duration<double> (std::max (0.0, limitSeconds));
+    const auto deadline = Clock::now() + std::chrono::duration_cast<Clock::duration> (limit);
+
+    const auto anyRunning = [&children]
+    {
+        return std::any_of (children.begin(), children.end(), [] (const Running& c) { return c.running; });
+    };
+
+    while (anyRunning())
+    {
+        std::vector<pollfd> fds;
+        for (const auto& c : children)
+            for (const auto* p : { &c.outRead, &c.errRead })
+                if (p->fd >= 0)
+                    fds.push_back ({ p->fd, POLLIN, 0 });
+
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds> (deadline - Clock::now()).count();
+        const int wait = static_cast<int> (std::clamp<long long> (left, 0, 10));
+        if (::poll (fds.empty() ? nullptr : fds.data(), static_cast<nfds_t> (fds.size()), wait) < 0 && errno != EINTR)
+            break;
+
+        for (auto& c : children)
+        {
+            if (! c.running)
+                continue;
+            c.drainPipes();
+
+            bool statusLost = false;
+            if (c.hasEnded (statusLost))
+            {
+                c.finish (ChildResult::Outcome::Exited, statusLost);
+                endOthersIfFailed (c);
+            }
+        }
+
+        if (Clock::now() >= deadline)
+            break;
+    }
+
+    // Still running at the limit, or poll itself failed.
+    for (auto& c : children)
+        if (c.running)
+            c.finish (ChildResult::Outcome::TimedOut, false);
+
+    std::vector<ChildResult> results;
+    results.reserve (children.size());
+    for (auto& c : children)
+        results.push_back (std::move (c.result));
+    return results;
+}
 
 ChildResult runChildProcess (const std::string& program,
                              const std::vector<std::string>& arguments,
@@ -146,124 +330,8 @@ ChildResult runChildProcess (const std::string& program,
                              const std::function<void (const char*, size_t)>& onOutput,
                              const std::string& workingDirectory)
 {
-    ChildResult result;
-
-    Fd outRead, outWrite, errRead, errWrite;
-    if (! makePipe (outRead, outWrite) || ! makePipe (errRead, errWrite))
-        return result;
-
-    SpawnSetup setup;
-    if (! setup.prepare (outWrite.fd, errWrite.fd, workingDirectory))
-        return result;
-
-    std::vector<char*> argv;
-    argv.reserve (arguments.size() + 2);
-    argv.push_back (const_cast<char*> (program.c_str()));
-    for (const auto& a : arguments)
-        argv.push_back (const_cast<char*> (a.c_str()));
-    argv.push_back (nullptr);
-
-    pid_t pid = -1;
-    if (posix_spawn (&pid, program.c_str(), &setup.actions, &setup.attributes, argv.data(), environ) != 0)
-        return result;
-
-    preferChildWhenOutOfMemory (pid);
-
-    outWrite.reset();
-    errWrite.reset();
-
-    const auto errorSink = [&result] (const char* data, size_t size)
-    {
-        const size_t room = maxErrorBytes - result.errors.size();
-        result.errors.append (data, std::min (room, size));
-    };
-
-    using Clock = std::chrono::steady_clock;
-    const auto limit = std::chrono::duration<double> (std::max (0.0, limitSeconds));
-    const auto deadline = Clock::now() + std::chrono::duration_cast<Clock::duration> (limit);
-
-    bool exited = false;
-    bool statusLost = false;
-    bool timedOut = false;
-
-    for (;;)
-    {
-        pollfd fds[2];
-        nfds_t count = 0;
-        for (auto* p : { &outRead, &errRead })
-            if (p->fd >= 0)
-                fds[count++] = { p->fd, POLLIN, 0 };
-
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds> (deadline - Clock::now()).count();
-        const int wait = static_cast<int> (std::clamp<long long> (left, 0, 10));
-        if (::poll (count > 0 ? fds : nullptr, count, wait) < 0 && errno != EINTR)
-            break;
-
-        if (outRead.fd >= 0)
-            drain (outRead, onOutput);
-        if (errRead.fd >= 0)
-            drain (errRead, errorSink);
-
-        // Looks without reaping, so the process group stays ours until it is killed below.
-        siginfo_t info {};
-        const int w = ::waitid (P_PID, static_cast<id_t> (pid), &info, WEXITED | WNOHANG | WNOWAIT);
-        if (w == 0 && info.si_pid == pid)
-        {
-            exited = true;
-            break;
-        }
-        if (w != 0 && errno == ECHILD)
-        {
-            exited = true;
-            statusLost = true;
-            break;
-        }
-
-        if (Clock::now() >= deadline)
-        {
-            timedOut = true;
-            break;
-        }
-    }
-
-    // Whatever the child wrote before it ended is still in the pipes.
-    if (exited)
-    {
-        if (outRead.fd >= 0)
-            drain (outRead, onOutput);
-        if (errRead.fd >= 0)
-            drain (errRead, errorSink);
-    }
-
-    // Ends the child (if still running) and anything it started in its group.
-    if (! statusLost)
-    {
-        ::kill (-pid, SIGKILL);
-        ::kill (pid, SIGKILL);
-    }
-
-    int status = 0;
-    pid_t reaped;
-    do
-        reaped = ::waitpid (pid, &status, 0);
-    while (reaped < 0 && errno == EINTR);
-
-    if (reaped != pid)
-        result.outcome = timedOut ? ChildResult::Outcome::TimedOut : ChildResult::Outcome::Unknown;
-    else if (timedOut)
-        result.outcome = ChildResult::Outcome::TimedOut;
-    else if (WIFEXITED (status))
-    {
-        result.outcome = ChildResult::Outcome::Exited;
-        result.exitCode = WEXITSTATUS (status);
-    }
-    else
-    {
-        result.outcome = ChildResult::Outcome::Signalled;
-        result.signal = WIFSIGNALED (status) ? WTERMSIG (status) : 0;
-    }
-
-    return result;
+    std::vector<ChildRun> runs { { program, arguments, onOutput, false } };
+    return std::move (runChildProcesses (runs, limitSeconds, workingDirectory).front());
 }
 
 PrivateTextFile::PrivateTextFile (const std::string& fileName, const std::string& text)
@@ -295,10 +363,10 @@ PrivateTextFile::PrivateTextFile (const std::string& fileName, const std::string
 
 PrivateTextFile::~PrivateTextFile()
 {
-    if (! path.empty())
-        ::unlink (path.c_str());
+    // Links inside are removed, never followed.
+    std::error_code ec;
     if (! folder.empty())
-        ::rmdir (folder.c_str());
+        std::filesystem::remove_all (folder, ec);
 }
 
 } // namespace tonquill

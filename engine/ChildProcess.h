@@ -16,20 +16,38 @@ struct ChildResult
         Signalled = 1,  // ended by a signal it did not get from us; see signal
         TimedOut = 2,   // still running at the limit, killed
         NotStarted = 3, // could not be started
-        Unknown = 4     // ended, but its status was taken by someone else (SIGCHLD ignored)
+        Unknown = 4,    // ended, but its status was taken by someone else (SIGCHLD ignored)
+        Abandoned = 5   // killed because another child whose failure ends the others failed
     };
 
     Outcome outcome = Outcome::NotStarted;
     int exitCode = -1;
     int signal = 0;
     std::string errors;    // standard error, at most maxErrorBytes
+
+    // Ended by itself, with a failure: a non-zero exit, a signal, or it never started.
+    bool failed() const;
 };
 
-// Runs one program without a shell and without inheriting any file other than its
-// three standard streams (standard input is /dev/null), with default signal handling,
-// in a process group of its own, in workingDirectory. Standard output is passed to onOutput
-// as it arrives. The child is killed once limitSeconds have passed; it is always reaped
-// before this returns.
+// One program to run, with what to do with its standard output as it arrives.
+struct ChildRun
+{
+    std::string program;
+    std::vector<std::string> arguments;
+    std::function<void (const char*, size_t)> onOutput;
+    bool failureEndsOthers = false;    // once it has failed, the others' work is of no use
+};
+
+// Runs the programs at the same time, each without a shell and without inheriting any file
+// other than its three standard streams (standard input is /dev/null), with default signal
+// handling, in a process group of its own, in workingDirectory. Every child still running
+// once limitSeconds have passed is killed; all are reaped before this returns. The results
+// are in the order of the runs.
+std::vector<ChildResult> runChildProcesses (const std::vector<ChildRun>& runs,
+                                            double limitSeconds,
+                                            const std::string& workingDirectory);
+
+// The same for one program.
 ChildResult runChildProcess (const std::string& program,
                              const std::vector<std::string>& arguments,
                              double limitSeconds,
@@ -38,7 +56,8 @@ ChildResult runChildProcess (const std::string& program,
 
 constexpr size_t maxErrorBytes = 65536;
 
-// A file in a fresh private folder (0700, the file 0600), removed with its folder on destruction.
+// A fresh private folder (0700) holding one text file (0600). The folder is removed with
+// everything in it on destruction, files a child wrote there included.
 class PrivateTextFile
 {
 public:

@@ -1,21 +1,18 @@
 #include "FaustCompiler.h"
 
 #include "ChildProcess.h"
+#include "EffectCache.h"
 #include "EffectInstance.h"
+#include "FaustCommand.h"
 #include "LibraryLoads.h"
 #include "LoadGuard.h"
 
 #include <faust/dsp/interpreter-dsp.h>
 #include <faust/dsp/llvm-dsp.h>
 
-#include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <csignal>
-#include <cstring>
 #include <filesystem>
-#include <limits>
-#include <regex>
 #include <vector>
 
 #include <dlfcn.h>
@@ -30,135 +27,32 @@ namespace tonquill
 {
 namespace
 {
-const char* const dspName = "tonquill";
 const char* const didNotCompile = "The code did not compile.";
 const char* const compilerNotStarted = "The Faust compiler could not be started.";
-const char* const compilerTimedOut = "The code took longer than 30 seconds to compile.";
-const char* const compilerCrashed = "The Faust compiler stopped unexpectedly while compiling the code.";
 
 constexpr double defaultTimeLimitSeconds = 30.0;
-
-// Longest line prefix the memory check reads: a declaration it counts is far shorter,
-// and std::regex recurses once per character it consumes.
-constexpr size_t maxLineChars = 512;
 
 std::atomic<bool> interpreterForced { false };
 std::atomic<double> timeLimitSeconds { defaultTimeLimitSeconds };
 
-// Guarded by faustLock().
+std::mutex& faustCommandLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
+// Guarded by faustCommandLock().
 std::string& faustCommandOverride()
 {
     static std::string path;
     return path;
 }
 
-std::vector<std::string> baseOptions (const std::string& libraryDir)
+std::string faustCommand()
 {
-    return { "-I", libraryDir, "-ct", "1", "-ftz", "2", "-t", "30" };
-}
-
-const std::regex& arrayDeclaration()
-{
-    static const std::regex buffer (R"re(^\s*(?:static\s+)?(float|double|int|FAUSTFLOAT)\s+\w+\[(\d+)\];)re",
-                                    std::regex::ECMAScript);
-    return buffer;
-}
-
-std::uint64_t saturatingAdd (std::uint64_t a, std::uint64_t b)
-{
-    return a > std::numeric_limits<std::uint64_t>::max() - b ? std::numeric_limits<std::uint64_t>::max() : a + b;
-}
-
-std::uint64_t saturatingMultiply (std::uint64_t a, std::uint64_t b)
-{
-    return (b != 0 && a > std::numeric_limits<std::uint64_t>::max() / b) ? std::numeric_limits<std::uint64_t>::max() : a * b;
-}
-
-std::string replaceAll (std::string text, const std::string& what, const std::string& with)
-{
-    if (what.empty())
-        return text;
-    for (size_t at = text.find (what); at != std::string::npos; at = text.find (what, at + with.size()))
-        text.replace (at, what.size(), with);
-    return text;
-}
-
-struct Generation
-{
-    bool ok = false;
-    std::string error;
-    std::uint64_t arrayBytes = 0;
-};
-
-// Generates the C++ text with the faust command in a child process and measures its arrays.
-Generation measureEffectMemory (const std::string& pinned, const std::string& libraryDir)
-{
-    Generation g;
-
-    PrivateTextFile file (std::string (dspName) + ".dsp", pinned);
-    if (! file.ok())
-    {
-        g.error = compilerNotStarted;
-        return g;
-    }
-
-    auto arguments = baseOptions (libraryDir);
-    for (const char* option : { "-lang", "cpp", "-cn", dspName })
-        arguments.push_back (option);
-    arguments.push_back (file.path);
-
+    std::lock_guard<std::mutex> lock (faustCommandLock());
     const auto& overridden = faustCommandOverride();
-    const std::string command = overridden.empty() ? std::string (TONQUILL_FAUST_COMMAND) : overridden;
-
-    // Run in the private folder: faust looks in its working directory before -I for a load
-    // that is not pinned.
-    ArrayMemoryTally tally;
-    std::uint64_t outputBytes = 0;
-    const auto child = runChildProcess (command, arguments, timeLimitSeconds.load(), [&] (const char* data, size_t size)
-    {
-        tally.add (data, size);
-        outputBytes += size;
-    }, file.folder);
-    tally.finish();
-
-    // Messages name the source as an in-process compile would.
-    const auto message = replaceAll (child.errors, file.path, dspName);
-    const auto failed = [&g, &message]
-    {
-        g.error = message.empty() ? didNotCompile : message;
-        return g;
-    };
-
-    switch (child.outcome)
-    {
-        case ChildResult::Outcome::NotStarted:
-            g.error = compilerNotStarted;
-            return g;
-
-        case ChildResult::Outcome::TimedOut:
-            g.error = compilerTimedOut;
-            return g;
-
-        case ChildResult::Outcome::Signalled:
-            // SIGALRM is the faust command's own "-t" limit.
-            g.error = child.signal == SIGALRM ? compilerTimedOut : compilerCrashed;
-            return g;
-
-        case ChildResult::Outcome::Exited:
-            if (child.exitCode != 0 || outputBytes == 0)
-                return failed();
-            break;
-
-        case ChildResult::Outcome::Unknown:
-            // Someone else reaped the child: judge by what it wrote.
-            if (! child.errors.empty() || outputBytes == 0)
-                return failed();
-            break;
-    }
-
-    g.ok = true;
-    g.arrayBytes = tally.bytes();
-    return g;
+    return overridden.empty() ? std::string (TONQUILL_FAUST_COMMAND) : overridden;
 }
 
 double millisecondsSince (std::chrono::steady_clock::time_point start)
@@ -182,6 +76,55 @@ void deleteFactory (void* factory, Backend backend)
         deleteDSPFactory (static_cast<llvm_dsp_factory*> (factory));
     else
         deleteInterpreterDSPFactory (static_cast<interpreter_dsp_factory*> (factory));
+}
+
+// Under faustLock(). The readers start no process, unlike libfaust's compiles from source.
+void* readFactory (const GeneratedCode& code, const std::string& pinned, const std::string& libraryDir,
+                   Backend backend, std::string& error)
+{
+    if (backend == Backend::Compiled)
+        return readDSPFactoryFromBitcodeFile (code.compiledFile, "", error, -1);
+    if (code.bytecodeExact)
+        return readInterpreterDSPFactoryFromBitcode (code.bytecode, error);
+
+    // Bytecode whose numbers could not all be restored: libfaust compiles the source again.
+    const auto options = baseOptions (libraryDir);
+    std::vector<const char*> argv;
+    for (const auto& o : options)
+        argv.push_back (o.c_str());
+    return createInterpreterDSPFactoryFromString ("tonquill", pinned, static_cast<int> (argv.size()), argv.data(), error);
+}
+
+// One more of libfaust's references to a factory, found by its key. Under faustLock().
+void* referenceFactory (void* factory, Backend backend)
+{
+    if (backend == Backend::Compiled)
+        return getDSPFactoryFromSHAKey (static_cast<llvm_dsp_factory*> (factory)->getSHAKey());
+    return getInterpreterDSPFactoryFromSHAKey (static_cast<interpreter_dsp_factory*> (factory)->getSHAKey());
+}
+
+// Roughly what a factory takes while kept, as measured on libfaust 2.54.9: the JIT's module
+// and code grow with the bitcode, the interpreter's with its bytecode; static tables come on top.
+std::uint64_t keptBytes (const GeneratedCode& code, Backend backend)
+{
+    const std::uint64_t made = backend == Backend::Compiled ? 524288 + 32 * code.compiledBytes : 4 * code.compiledBytes;
+    return made + code.staticBytes;
+}
+
+// Whether the library folder holds every library the source loads; the error names the first it lacks.
+bool librariesPresent (const std::string& source, const std::string& libraryDir, std::string& error)
+{
+    for (const auto& name : loadedLibraryNames (source))
+    {
+        std::error_code ec;
+        const auto status = std::filesystem::status (std::filesystem::path (libraryDir) / name, ec);
+        if (! std::filesystem::is_regular_file (status))
+        {
+            error = name + " is not one of the libraries bundled with Tonquill.";
+            return false;
+        }
+    }
+    return true;
 }
 } // namespace
 
@@ -234,20 +177,10 @@ CompileResult CompiledEffect::compile (const std::string& source, Backend backen
     CompileResult result;
     const auto start = std::chrono::steady_clock::now();
 
-    std::lock_guard<std::recursive_mutex> lock (faustLock());
-
     try
     {
-        for (const auto& name : loadedLibraryNames (source))
-        {
-            std::error_code ec;
-            const auto status = std::filesystem::status (std::filesystem::path (libraryDir) / name, ec);
-            if (! std::filesystem::is_regular_file (status))
-            {
-                result.error = name + " is not one of the libraries bundled with Tonquill.";
-                return result;
-            }
-        }
+        if (! librariesPresent (source, libraryDir, result.error))
+            return result;
 
         const auto pinned = pinLibraryLoads (source, libraryDir);
         if (auto forbidden = findForbiddenLoad (pinned, libraryDir); ! forbidden.empty())
@@ -255,6 +188,51 @@ CompileResult CompiledEffect::compile (const std::string& source, Backend backen
             result.error = std::move (forbidden);
             return result;
         }
+
+        if (backend == Backend::Auto)
+            backend = hostAllowsCompiledCode() ? Backend::Compiled : Backend::Interpreter;
+        const Backend resolved = backend == Backend::Compiled ? Backend::Compiled : Backend::Interpreter;
+
+        auto& cache = EffectCache::shared();
+        const auto key = EffectCache::keyOf (pinned, libraryDir, resolved);
+        if (const auto kept = cache.find (key))
+        {
+            std::lock_guard<std::recursive_mutex> lock (faustLock());
+            if (void* factory = referenceFactory (kept->factory, resolved))
+            {
+                result.effect = std::make_shared<const CompiledEffect> (Key(), factory, resolved);
+                result.compileMs = millisecondsSince (start);
+                return result;
+            }
+        }
+
+        PrivateTextFile file ("tonquill.dsp", pinned);
+        if (! file.ok())
+        {
+            result.error = compilerNotStarted;
+            return result;
+        }
+
+        const auto code = generateCode (file, libraryDir, resolved, faustCommand(), timeLimitSeconds.load());
+        if (! code.sourceError.empty())
+        {
+            result.error = code.sourceError;
+            return result;
+        }
+        if (code.arrayBytes > ArrayMemoryTally::limitBytes)
+        {
+            result.error = "The effect needs " + std::to_string (code.arrayBytes / 1048576)
+                         + " MB of memory, over the 256 MB limit. Use shorter delays or smaller tables.";
+            return result;
+        }
+        if (! code.backendError.empty())
+        {
+            result.error = code.backendError;
+            result.compileMs = millisecondsSince (start);
+            return result;
+        }
+
+        std::lock_guard<std::recursive_mutex> lock (faustLock());
 
         static const bool multiThreadReady = startMTDSPFactories();
         (void) multiThreadReady;
@@ -264,35 +242,8 @@ CompileResult CompiledEffect::compile (const std::string& source, Backend backen
         static const bool mathVisible = ::dlopen ("libm.so.6", RTLD_NOW | RTLD_GLOBAL | RTLD_NOLOAD) != nullptr;
         (void) mathVisible;
 
-        if (backend == Backend::Auto)
-            backend = hostAllowsCompiledCode() ? Backend::Compiled : Backend::Interpreter;
-        const Backend resolved = backend == Backend::Compiled ? Backend::Compiled : Backend::Interpreter;
-
-        const auto generation = measureEffectMemory (pinned, libraryDir);
-        if (! generation.ok)
-        {
-            result.error = generation.error;
-            return result;
-        }
-        if (generation.arrayBytes > ArrayMemoryTally::limitBytes)
-        {
-            result.error = "The effect needs " + std::to_string (generation.arrayBytes / 1048576)
-                         + " MB of memory, over the 256 MB limit. Use shorter delays or smaller tables.";
-            return result;
-        }
-
-        const auto options = baseOptions (libraryDir);
-        std::vector<const char*> argv;
-        for (const auto& o : options)
-            argv.push_back (o.c_str());
-
         std::string error;
-        void* factory = nullptr;
-        if (resolved == Backend::Compiled)
-            factory = createDSPFactoryFromString (dspName, pinned, static_cast<int> (argv.size()), argv.data(), "", error, -1);
-        else
-            factory = createInterpreterDSPFactoryFromString (dspName, pinned, static_cast<int> (argv.size()), argv.data(), error);
-
+        void* factory = readFactory (code, pinned, libraryDir, resolved, error);
         result.compileMs = millisecondsSince (start);
 
         if (factory == nullptr)
@@ -309,6 +260,22 @@ CompileResult CompiledEffect::compile (const std::string& source, Backend backen
         {
             deleteFactory (factory, resolved);
             throw;
+        }
+
+        // The kept effect holds a reference of its own to the factory.
+        if (void* kept = referenceFactory (factory, resolved))
+        {
+            std::shared_ptr<const CompiledEffect> keeper;
+            try
+            {
+                keeper = std::make_shared<const CompiledEffect> (Key(), kept, resolved);
+            }
+            catch (...)
+            {
+                deleteFactory (kept, resolved);
+                throw;
+            }
+            cache.keep (key, std::move (keeper), keptBytes (code, resolved));
         }
     }
     catch (...)
@@ -379,50 +346,6 @@ std::unique_ptr<EffectInstance> CompiledEffect::createInstance (double sampleRat
     return instance;
 }
 
-void ArrayMemoryTally::add (const char* data, size_t size)
-{
-    while (size > 0)
-    {
-        const auto* lineFeed = static_cast<const char*> (std::memchr (data, '\n', size));
-        const size_t length = lineFeed != nullptr ? static_cast<size_t> (lineFeed - data) : size;
-
-        if (line.size() < maxLineChars)
-            line.append (data, std::min (length, maxLineChars - line.size()));
-
-        if (lineFeed == nullptr)
-            return;
-
-        countLine();
-        data += length + 1;
-        size -= length + 1;
-    }
-}
-
-void ArrayMemoryTally::finish()
-{
-    if (! line.empty())
-        countLine();
-}
-
-void ArrayMemoryTally::countLine()
-{
-    // Only a line with a bracket can declare an array.
-    if (line.find ('[') != std::string::npos)
-    {
-        std::smatch match;
-        if (std::regex_search (line, match, arrayDeclaration()))
-        {
-            std::uint64_t count = 0;
-            for (const char c : std::string (match[2].first, match[2].second))
-                count = saturatingAdd (saturatingMultiply (count, 10), static_cast<std::uint64_t> (c - '0'));
-
-            const std::uint64_t elementBytes = match[1] == "double" ? 8 : 4;
-            total = saturatingAdd (total, saturatingMultiply (count, elementBytes));
-        }
-    }
-    line.clear();
-}
-
 void CompilerTestHooks::forceInterpreter (bool force)
 {
     interpreterForced.store (force);
@@ -435,8 +358,11 @@ void CompilerTestHooks::setTimeLimit (double seconds)
 
 void CompilerTestHooks::setFaustCommand (const std::string& path)
 {
-    std::lock_guard<std::recursive_mutex> lock (faustLock());
-    faustCommandOverride() = path;
+    {
+        std::lock_guard<std::mutex> lock (faustCommandLock());
+        faustCommandOverride() = path;
+    }
+    EffectCache::shared().clear();
 }
 
 } // namespace tonquill

@@ -1,45 +1,17 @@
 // Every factory preset builds and passes the safety test at the common sample rates.
 
 #include "BuildPipeline.h"
-#include "PresetData.h"
+#include "FactorySources.h"
 
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <string>
 #include <vector>
 
 namespace
 {
-    // The embedded text of a catalogue file, as the plug-in reads it.
-    std::string embedded (const std::string& fileName)
-    {
-        for (int i = 0; i < PresetData::namedResourceListSize; ++i)
-        {
-            const char* original = PresetData::getNamedResourceOriginalFilename (PresetData::namedResourceList[i]);
-
-            if (original != nullptr && fileName == original)
-            {
-                int size = 0;
-                const char* data = PresetData::getNamedResource (PresetData::namedResourceList[i], size);
-                return data != nullptr ? std::string (data, (size_t) size) : std::string();
-            }
-        }
-
-        return {};
-    }
-
-    std::vector<std::string> catalogueIds()
-    {
-        const auto catalogue = embedded ("presets.json");
-        static const std::regex id ("\"id\"\\s*:\\s*\"([a-z_]+)\"");
-        std::vector<std::string> ids;
-
-        for (auto it = std::sregex_iterator (catalogue.begin(), catalogue.end(), id); it != std::sregex_iterator(); ++it)
-            ids.push_back ((*it)[1]);
-
-        return ids;
-    }
+    using tonquill::test::catalogueIds;
+    using tonquill::test::embeddedFile;
 
     struct Case
     {
@@ -77,7 +49,7 @@ TEST_P (FactoryPreset, BuildsAndPassesTheSafetyTest)
 {
     const auto& c = GetParam();
     tonquill::BuildRequest request;
-    request.source = embedded (c.id + ".dsp");
+    request.source = embeddedFile (c.id + ".dsp");
     request.sampleRate = c.sampleRate;
     request.libraryDir = TONQUILL_FAUST_LIBRARY_DIR;
     request.checkCpu = false; // CPU load depends on the machine; the benchmarks watch it

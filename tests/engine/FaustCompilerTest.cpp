@@ -329,7 +329,7 @@ TEST (CreateInstance, SameSourceTwiceGivesIndependentEffects)
     }
 }
 
-TEST (Compile, HoldsTheLockForItsWholeRun)
+TEST (Compile, RunsTheFaustCommandWithoutTheLock)
 {
     TempFolder folder;
     const auto slow = folder.write ("slow-faust", "#!/bin/sh\nsleep 1\nexit 1\n", true);
@@ -342,17 +342,69 @@ TEST (Compile, HoldsTheLockForItsWholeRun)
         done = true;
     });
 
-    bool sawItHeld = false;
-    while (! done && ! sawItHeld)
+    // Taken and released again while the child sleeps.
+    std::this_thread::sleep_for (std::chrono::milliseconds (200));
+    const auto start = std::chrono::steady_clock::now();
     {
-        if (faustLock().try_lock())
-            faustLock().unlock();
-        else
-            sawItHeld = true;
-        std::this_thread::sleep_for (std::chrono::milliseconds (1));
+        std::lock_guard<std::recursive_mutex> lock (faustLock());
+        EXPECT_FALSE (done.load());
     }
+    EXPECT_LT (secondsSince (start), 0.5);
     compiling.join();
-    EXPECT_TRUE (sawItHeld);
+}
+
+TEST (Compile, ARunawayCompileLetsOtherBuildsFinish)
+{
+    test::ShortTimeLimit limit (4.0);
+    for (const auto backend : bothBackends())
+    {
+        std::atomic<bool> runawayDone { false };
+        CompileResult runaway;
+        std::thread compiling ([&]
+        {
+            runaway = CompiledEffect::compile ("process = par(i, 200000, _) :> _ <: _, _;", backend, libraryDir());
+            runawayDone = true;
+        });
+
+        // Another instance's small build meanwhile, from start to its instance.
+        std::this_thread::sleep_for (std::chrono::milliseconds (300));
+        auto small = build (withStdfaust ("process = par(i, 2, *(0.5) : fi.dcblocker);"), backend);
+        const bool finishedFirst = ! runawayDone.load();
+        compiling.join();
+
+        EXPECT_TRUE (small) << backendName (backend) << ": " << small.error;
+        EXPECT_TRUE (finishedFirst) << backendName (backend);
+        EXPECT_EQ (runaway.effect, nullptr);
+        EXPECT_EQ (runaway.error, timeoutMessage);
+        EXPECT_TRUE (noChildLeft());
+    }
+}
+
+TEST (Compile, EveryNumberKeepsItsExactValue)
+{
+    // Constants and table values that seven significant digits would change.
+    struct Case
+    {
+        std::string source;
+        float left, right;    // outputs for an input of 1
+    };
+    const std::vector<Case> cases {
+        { "process = *(1.0000001), *(1.0000002);", 1.0000001f, 1.0000002f },
+        { "process = *(0.1), *(0.100000009);", 0.1f, 0.100000009f },
+        { withStdfaust ("process = _ * float(1000 % int(ma.SR / 48000) + 1), _;"), 1.0f, 1.0f },
+        { "process = *(rdtable(waveform{0.2000001, 3}, 0)), *(rdtable(waveform{0.30000001, 0.3}, 0));", 0.2000001f, 0.30000001f },
+    };
+    for (const auto backend : bothBackends())
+    {
+        for (const auto& c : cases)
+        {
+            auto b = build (c.source, backend);
+            ASSERT_TRUE (b) << backendName (backend) << ": " << b.error;
+            const auto [left, right] = test::renderConstant (*b.instance, 1.0f, 64);
+            EXPECT_EQ (left.back(), c.left) << backendName (backend) << ": " << c.source;
+            EXPECT_EQ (right.back(), c.right) << backendName (backend) << ": " << c.source;
+        }
+    }
 }
 
 TEST (Compile, ConcurrentCompilesAllSucceed)
