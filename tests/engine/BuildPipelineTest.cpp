@@ -322,16 +322,16 @@ TEST (SafetyTest, TwoBuildsOfOneSourceGiveTheSameFigures)
                                "fb = hslider(\"Feedback\", 0.3, 0, 0.9, 0.01);\n"
                                "fx = *(drive) : ma.tanh : (+ ~ (de.delay(4800, 2400) * fb)) : fi.lowpass(2, tone);\n"
                                "process = par(i, 2, fx);";
+    // A second build would reuse the first one's verdict: the test itself runs again here.
     const auto first = buildSource (source);
-    const auto second = buildSource (source);
     ASSERT_TRUE (first.ok) << first.error;
-    ASSERT_TRUE (second.ok) << second.error;
-    EXPECT_EQ (first.report.peakDefault, second.report.peakDefault);
-    EXPECT_EQ (first.report.peakMax, second.report.peakMax);
+    const auto second = testEffect (*first.instance->effect, 48000.0, true);
+    EXPECT_EQ (first.report.peakDefault, second.peakDefault);
+    EXPECT_EQ (first.report.peakMax, second.peakMax);
     EXPECT_GT (first.report.peakMax, first.report.peakDefault);
-    EXPECT_EQ (first.report.tailDb, second.report.tailDb);
-    EXPECT_EQ (first.report.errors, second.report.errors);
-    EXPECT_EQ (first.report.warnings, second.report.warnings);
+    EXPECT_EQ (first.report.tailDb, second.tailDb);
+    EXPECT_EQ (first.report.errors, second.errors);
+    EXPECT_EQ (first.report.warnings, second.warnings);
 }
 
 // A reply that tries to load a file from outside the library folder never gets it loaded.
