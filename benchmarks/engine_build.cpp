@@ -3,14 +3,11 @@
 // same pinned source with the same options.
 
 #include "BuildPipeline.h"
-#include "ChildProcess.h"
+#include "EarlierPath.h"
 #include "EffectInstance.h"
 #include "FaustCompiler.h"
 #include "LibraryLoads.h"
 #include "SourceCheck.h"
-
-#include <faust/dsp/interpreter-dsp.h>
-#include <faust/dsp/llvm-dsp.h>
 
 #include <benchmark/benchmark.h>
 
@@ -86,11 +83,6 @@ void label (benchmark::State& state, const std::string& source)
     state.counters["sourceBytes"] = static_cast<double> (source.size());
 }
 
-std::vector<std::string> baseOptions()
-{
-    return { "-I", TONQUILL_FAUST_LIBRARY_DIR, "-ct", "1", "-ftz", "2", "-t", "30" };
-}
-
 void BM_SourceCheck (benchmark::State& state)
 {
     const auto source = effectSource (static_cast<int> (state.range (0)), 0);
@@ -99,32 +91,19 @@ void BM_SourceCheck (benchmark::State& state)
     label (state, source);
 }
 
-// The compile's memory check on its own: the faust command generating C++ in a child process.
+// The compile's memory check on its own, as the earlier path ran it: the faust command
+// generating C++ in a child process.
 void BM_MemoryCheck (benchmark::State& state)
 {
-    const std::string command = TONQUILL_FAUST_COMMAND;
-
     std::string source;
     for (auto _ : state)
     {
         source = effectSource (static_cast<int> (state.range (0)), ++variants);
-        PrivateTextFile file ("tonquill.dsp", pinLibraryLoads (source, TONQUILL_FAUST_LIBRARY_DIR));
-        auto arguments = baseOptions();
-        for (const char* option : { "-lang", "cpp", "-cn", "tonquill" })
-            arguments.push_back (option);
-        arguments.push_back (file.path);
-
-        // In the source's private folder, as the compiler runs it.
-        ArrayMemoryTally tally;
-        const auto child = runChildProcess (command, arguments, 30.0, [&tally] (const char* data, size_t size) { tally.add (data, size); },
-                                            file.folder);
-        tally.finish();
-        if (child.outcome != ChildResult::Outcome::Exited || child.exitCode != 0)
+        if (! bench::memoryCheckChild (pinLibraryLoads (source, TONQUILL_FAUST_LIBRARY_DIR)))
         {
-            skip (state, child.errors);
+            state.SkipWithError ("the faust command failed");
             return;
         }
-        benchmark::DoNotOptimize (tally.bytes());
     }
     label (state, source);
 }
@@ -149,37 +128,15 @@ void BM_Compile (benchmark::State& state)
 // libfaust alone: the factory from the same pinned source and options, then its deletion.
 void BM_LibfaustAlone (benchmark::State& state)
 {
-    const auto options = baseOptions();
-    std::vector<const char*> argv;
-    for (const auto& o : options)
-        argv.push_back (o.c_str());
-
     std::string source;
     for (auto _ : state)
     {
         source = effectSource (static_cast<int> (state.range (0)), ++variants);
-        const auto pinned = pinLibraryLoads (source, TONQUILL_FAUST_LIBRARY_DIR);
         std::string error;
-        std::lock_guard<std::recursive_mutex> lock (faustLock());
-        if (backendOf (state) == Backend::Compiled)
+        if (! bench::libfaustCompile (pinLibraryLoads (source, TONQUILL_FAUST_LIBRARY_DIR), backendOf (state), error))
         {
-            auto* factory = createDSPFactoryFromString ("tonquill", pinned, static_cast<int> (argv.size()), argv.data(), "", error, -1);
-            if (factory == nullptr)
-            {
-                skip (state, error);
-                return;
-            }
-            deleteDSPFactory (factory);
-        }
-        else
-        {
-            auto* factory = createInterpreterDSPFactoryFromString ("tonquill", pinned, static_cast<int> (argv.size()), argv.data(), error);
-            if (factory == nullptr)
-            {
-                skip (state, error);
-                return;
-            }
-            deleteInterpreterDSPFactory (factory);
+            skip (state, error);
+            return;
         }
     }
     label (state, source);

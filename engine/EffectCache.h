@@ -22,7 +22,7 @@ namespace tonquill
 class EffectCache
 {
 public:
-    static constexpr std::uint64_t defaultBudgetBytes = std::uint64_t (64) << 20;
+    static constexpr std::uint64_t defaultBudgetBytes = std::uint64_t (128) << 20;
 
     explicit EffectCache (std::uint64_t budgetBytes = defaultBudgetBytes);
 
