@@ -22,6 +22,7 @@ namespace tonquill
 class EffectCache
 {
 public:
+    // The whole factory catalogue takes about 67 MiB by the compiler's estimate.
     static constexpr std::uint64_t defaultBudgetBytes = std::uint64_t (128) << 20;
 
     explicit EffectCache (std::uint64_t budgetBytes = defaultBudgetBytes);

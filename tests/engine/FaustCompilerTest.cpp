@@ -569,6 +569,25 @@ TEST (CompileChild, WorksWhenTheHostIgnoresChildSignals)
     EXPECT_NE (bad.error.find ("undefined symbol : foo"), std::string::npos) << bad.error;
 }
 
+TEST (CompileChild, IsTheOnlyProcessACompileStarts)
+{
+    // libfaust's own compile from source runs "which faust" through a shell; a "which" first
+    // on the path would leave its mark.
+    TempFolder folder;
+    const auto mark = folder.path / "which-ran";
+    folder.write ("which", "#!/bin/sh\ntouch '" + mark.string() + "'\nexit 1\n", true);
+    const std::string previous = std::getenv ("PATH") != nullptr ? std::getenv ("PATH") : "";
+    ::setenv ("PATH", (folder.path.string() + ":" + previous).c_str(), 1);
+
+    for (const auto backend : bothBackends())
+    {
+        auto b = build (withStdfaust ("process = par(i, 2, fi.lowpass(2, 500));"), backend);
+        EXPECT_TRUE (b) << b.error;
+    }
+    ::setenv ("PATH", previous.c_str(), 1);
+    EXPECT_FALSE (fs::exists (mark));
+}
+
 TEST (CompileChild, LeavesNoTemporaryFiles)
 {
     TempFolder folder;
