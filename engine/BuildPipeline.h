@@ -55,6 +55,7 @@ TestReport testEffect (const CompiledEffect& effect, double sampleRate, bool che
 struct SafetyTestHooks
 {
     // While not negative, the safety test reports this CPU load instead of the measured one.
+    // A verdict given on a forced load is not kept for later builds.
     static void setCpuPercent (double percent);
 };
 

@@ -261,14 +261,22 @@ std::vector<ChildResult> runChildProcesses (const std::vector<ChildRun>& runs,
                 other.finish (ChildResult::Outcome::Abandoned, false);
     };
 
+    bool abandoned = false;
     for (size_t i = 0; i < runs.size(); ++i)
     {
-        children[i].run = &runs[i];
-        if (! children[i].start (workingDirectory))
+        auto& child = children[i];
+        child.run = &runs[i];
+        if (abandoned)
         {
-            children[i].outRead.reset();
-            children[i].errRead.reset();
-            endOthersIfFailed (children[i]);
+            child.result.outcome = ChildResult::Outcome::Abandoned;
+            continue;
+        }
+        if (! child.start (workingDirectory))
+        {
+            child.outRead.reset();
+            child.errRead.reset();
+            endOthersIfFailed (child);
+            abandoned = child.run->failureEndsOthers;
         }
     }
 

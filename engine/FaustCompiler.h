@@ -70,7 +70,7 @@ struct CompilerTestHooks
     // While set, hostAllowsCompiledCode() answers false, so Auto picks the interpreter.
     static void forceInterpreter (bool force);
 
-    // Wall-clock limit for the code generation child; 0 restores the default of 30 seconds.
+    // Wall-clock limit for the code generation children; 0 restores the default of 30 seconds.
     static void setTimeLimit (double seconds);
 
     // Program run to generate the code; empty restores the faust command found at build time.

@@ -470,6 +470,24 @@ TEST (CompileChild, FailuresOfTheChildBecomeMessages)
     EXPECT_EQ (CompiledEffect::compile (passThrough, Backend::Compiled, libraryDir()).error, "The Faust compiler could not be started.");
 }
 
+TEST (CompileChild, AFailedSourceEndsTheBackEndsRunAtOnce)
+{
+    // The run for the memory check fails at once; the back end's would run for a minute.
+    TempFolder folder;
+    const auto script = folder.write ("split-faust",
+                                      "#!/bin/sh\ncase \" $* \" in *\" cpp \"*) echo 'syntax error' >&2; exit 1;; esac\nsleep 60\n",
+                                      true);
+    test::StandInFaustCommand command (script.string());
+    for (const auto backend : bothBackends())
+    {
+        const auto start = std::chrono::steady_clock::now();
+        const auto r = CompiledEffect::compile (passThrough, backend, libraryDir());
+        EXPECT_EQ (r.error, "syntax error\n");
+        EXPECT_LT (secondsSince (start), 20.0);
+        EXPECT_TRUE (noChildLeft());
+    }
+}
+
 TEST (CompileChild, LargeOutputOnBothStreamsDoesNotBlock)
 {
     TempFolder folder;

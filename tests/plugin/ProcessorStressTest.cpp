@@ -1,5 +1,6 @@
 // Many processors and many requests at once, and processors destroyed while they build.
 
+#include "EffectCache.h"
 #include "ProcessorTestSupport.h"
 
 #include <faust/dsp/llvm-dsp.h>
@@ -67,11 +68,13 @@ std::unique_ptr<TonquillProcessor> preparedProcessor()
     return processor;
 }
 
-// Lets the timers collect retired effects, then counts libfaust's live factories.
+// Lets the timers collect retired effects, forgets the effects kept for later builds of the
+// same sources, then counts libfaust's live factories.
 size_t liveFactories()
 {
     juce::Thread::sleep (300);
     onMessageThread ([] {});
+    tonquill::EffectCache::shared().clear();
     return getAllDSPFactories().size();
 }
 } // namespace
