@@ -215,7 +215,9 @@ TEST_P (CompileParity, SameControlsMetadataAndAudioAsLibfaust)
     // optimisation orders operations differently, and two of libfaust's own compiles of a
     // resonant source were measured 6e-5 apart after these 0.2 seconds.
     EXPECT_LE (largest, 1e-3f);
-    RecordProperty ("largestDifference", std::to_string (largest));
+    char figure[32];
+    std::snprintf (figure, sizeof (figure), "%.3g", largest);
+    RecordProperty ("largestDifference", figure);
 }
 
 INSTANTIATE_TEST_SUITE_P (Sources, CompileParity, testing::Combine (testing::ValuesIn (sources()), testing::ValuesIn (test::bothBackends())),

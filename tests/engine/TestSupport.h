@@ -6,6 +6,7 @@
 #include "FaustCompiler.h"
 
 #include <algorithm>
+#include <ostream>
 #include <memory>
 #include <string>
 #include <utility>
@@ -14,6 +15,15 @@
 #ifndef TONQUILL_FAUST_LIBRARY_DIR
  #error "TONQUILL_FAUST_LIBRARY_DIR must name the folder of the plug-in's Faust library set"
 #endif
+
+namespace tonquill
+{
+// Back ends by name in test messages.
+inline void PrintTo (Backend backend, std::ostream* out)
+{
+    *out << backendName (backend);
+}
+} // namespace tonquill
 
 namespace tonquill::test
 {
