@@ -40,6 +40,10 @@ TonquillProcessor::~TonquillProcessor()
 
     stopTimer();
     cancelPendingUpdate();
+
+    // The parameter tree flushes its values from a timer of its own (a private base), which
+    // would otherwise still run while the tree is destroyed after this body.
+    ((juce::Timer&) parameters).stopTimer();
 }
 
 juce::AudioProcessorValueTreeState::ParameterLayout TonquillProcessor::createLayout()
