@@ -158,16 +158,21 @@ void AudioCapture::prepare (double sampleRate, double seconds)
     decimation = groups < 2.0 ? 1 : static_cast<int> (std::min (groups, kMaxDecimation));
     rate = valid ? sampleRate / decimation : 48000.0;
 
+    // Rings of the right size are only cleared: hosts prepare again on every transport stop, some
+    // on their audio thread.
     const auto size = valid ? static_cast<std::size_t> (std::min (rate * seconds, kMaxRingSamples)) : 0;
-    try
+    if (left.size() != size || right.size() != size)
     {
-        left = Ring (size);
-        right = Ring (size);
-    }
-    catch (const std::bad_alloc&)
-    {
-        left = Ring();
-        right = Ring();
+        try
+        {
+            left = Ring (size);
+            right = Ring (size);
+        }
+        catch (const std::bad_alloc&)
+        {
+            left = Ring();
+            right = Ring();
+        }
     }
     for (std::size_t i = 0; i < left.size(); ++i)
     {

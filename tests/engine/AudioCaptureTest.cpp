@@ -351,6 +351,15 @@ TEST (AudioCapture, NothingIsCapturedBeforePrepareAndPrepareStartsAfresh)
     EXPECT_DOUBLE_EQ (capture.snapshot (l, r), 44100.0);
     EXPECT_TRUE (l.empty());
 
+    // Again at the same rate: a half-filled group is dropped as well.
+    const float quarters[] = { 1.0f, 0.25f, 0.75f };
+    capture.prepare (96000.0, 6.0);
+    capture.push (quarters, quarters, 1);
+    capture.prepare (96000.0, 6.0);
+    capture.push (quarters + 1, quarters + 1, 2);
+    capture.snapshot (l, r);
+    EXPECT_EQ (l, (Samples { 0.5f }));
+
     // Unusable settings leave the capture off rather than failing.
     for (double sampleRate : { 0.0, -44100.0, std::numeric_limits<double>::quiet_NaN() })
     {
