@@ -448,7 +448,8 @@ const ClassInfo* Module::findClass (const juce::String& category) const
 //==============================================================================
 RawPlugin::RawPlugin (Module& m)
     : module (m),
-      hostContext (owned (static_cast<FUnknown*> (new Vst::HostApplication())))
+      hostApplication (std::make_unique<Vst::HostApplication>()),
+      hostContext (static_cast<FUnknown*> (hostApplication.get()))
 {
     const auto* componentClass = module.findClass (kVstAudioEffectClass);
 
@@ -491,6 +492,11 @@ RawPlugin::RawPlugin (Module& m)
 RawPlugin::~RawPlugin()
 {
     terminate();
+
+    // They may hold the host context until they go.
+    controller = nullptr;
+    processor = nullptr;
+    component = nullptr;
 }
 
 bool RawPlugin::connect()

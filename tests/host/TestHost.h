@@ -20,6 +20,11 @@
 #include <memory>
 #include <vector>
 
+namespace Steinberg::Vst
+{
+class HostApplication;
+}
+
 namespace tonquill::testhost
 {
 
@@ -223,6 +228,8 @@ private:
     void disconnect();
 
     Module& module;
+    // Not reference counted: deleted by the destructor once both halves are released.
+    std::unique_ptr<Steinberg::Vst::HostApplication> hostApplication;
     Ptr<Steinberg::FUnknown> hostContext;
     bool initialised = false, connected = false, active = false;
 
