@@ -1,11 +1,11 @@
 -- One session with the plug-in: open a copy of the template, add the plug-in on the track with
--- audio on it, set a parameter, render through it (and optionally export), save, close.
+-- audio on it, set a parameter, render through it, save, close.
 -- With check_tail > 0, the render also covers that many seconds after the region and must be the
 -- dry sound, unchanged, followed by silence (the plug-in has no effect yet).
--- Arguments: lib session_dir session_name plugin_name param_label param_value export(0/1) check_tail
+-- Arguments: lib session_dir session_name plugin_name param_label param_value check_tail
 dofile (arg[1])
 local dir, name, plugin_name, param_label = arg[2], arg[3], arg[4], arg[5]
-local param_value, export, check_tail = tonumber (arg[6]), arg[7] == "1", tonumber (arg[8] or "0")
+local param_value, check_tail = tonumber (arg[6]), tonumber (arg[7] or "0")
 
 local track = soak_load_track (dir, name)
 local region = soak_track_region (track)
@@ -33,7 +33,6 @@ if check_tail > 0 then
 else
   soak_bounce (track, length, "create")
 end
-if export then soak_export (dir .. "/soak-export", "create", length) end
 
 soak_save ()
 track, region, proc = nil, nil, nil

@@ -1,13 +1,13 @@
 -- Reopens a session saved by create.lua: the plug-in must be there with its parameter, and must render sound.
 -- With an effect file (see effects/), the saved state must hold that effect before the session opens,
 -- the render must show the effect playing, and after a save the session file must still hold it.
--- Arguments: lib session_dir session_name plugin_name param_label param_value export(0/1)
+-- Arguments: lib session_dir session_name plugin_name param_label param_value
 --            [effect_file check_tail save(0/1) saved_before(0/1)]
 dofile (arg[1])
 local dir, name, plugin_name, param_label = arg[2], arg[3], arg[4], arg[5]
-local param_value, export = tonumber (arg[6]), arg[7] == "1"
-local effect = (arg[8] or "") ~= "" and dofile (arg[8]) or nil
-local check_tail, save, saved_before = tonumber (arg[9] or "0"), arg[10] == "1", arg[11] == "1"
+local param_value = tonumber (arg[6])
+local effect = (arg[7] or "") ~= "" and dofile (arg[7]) or nil
+local check_tail, save, saved_before = tonumber (arg[8] or "0"), arg[9] == "1", arg[10] == "1"
 local path = dir .. "/" .. name .. ".ardour"
 
 if effect then
@@ -39,7 +39,6 @@ if effect then
 else
   soak_bounce (track, length, "reopen")
 end
-if export then soak_export (dir .. "/soak-export", "reopen", length) end
 
 if save then
   soak_save ()

@@ -108,16 +108,17 @@ function soak_param_labels (proc)
 end
 
 -- Where a PCM or float WAV file's samples lie in its bytes: the first and last byte of the data
--- chunk, the string.pack format and scale of one sample, its size in bytes and the channel count;
--- or nil and a reason.
+-- chunk, the string.pack format and scale of one sample, its size in bytes, the channel count and
+-- the sample rate; or nil and a reason.
 function soak_wav_data (data)
   if data:sub (1, 4) ~= "RIFF" or data:sub (9, 12) ~= "WAVE" then return nil, "not a WAV file" end
-  local pos, fmt, bits, channels = 13, nil, nil, nil
+  local pos, fmt, bits, channels, rate = 13, nil, nil, nil, nil
   while pos + 8 <= #data do
     local id, size = data:sub (pos, pos + 3), string.unpack ("<I4", data, pos + 4)
     if id == "fmt " then
       fmt = string.unpack ("<I2", data, pos + 8)
       channels = string.unpack ("<I2", data, pos + 10)
+      rate = string.unpack ("<I4", data, pos + 12)
       bits = string.unpack ("<I2", data, pos + 22)
       if fmt == 0xFFFE then fmt = string.unpack ("<I2", data, pos + 32) end
     elseif id == "data" then
@@ -128,7 +129,7 @@ function soak_wav_data (data)
       elseif fmt == 3 and bits == 32 then spec, scale = "<f", 1.0
       else return nil, "unsupported WAV format " .. tostring (fmt) .. "/" .. tostring (bits) end
       return { first = pos + 8, last = math.min (#data, pos + 7 + size), spec = spec, scale = scale,
-               step = bits // 8, channels = channels }
+               step = bits // 8, channels = channels, rate = rate }
     end
     pos = pos + 8 + size + (size % 2)
   end
@@ -193,17 +194,26 @@ function soak_bounce (track, samples, name)
   soak_check (peak > 0.001 and peak <= 4.0, "bounce has no sound or is out of range")
 end
 
--- Ardour's own export of [0, samples) to folder/name.wav. In Ardour 7.3 destroying its
--- export object after an export corrupts the heap on its own: for reproducing that only.
+-- Ardour's own simple export of [0, samples) with its default format preset into folder/name.wav;
+-- checks the file is as long as the range and carries sound.
 function soak_export (folder, name, samples)
   soak_step ("export")
   local e = Session:simple_export ()
   e:set_name (name)
   e:set_folder (folder)
   e:set_range (0, samples)
-  soak_check (e:set_preset ("75969a1c-3133-4694-864b-a1fa50e43348"), "no WAV export preset")
-  soak_check (e:run_export (), "export failed")
-  local peak, rms = soak_wav_levels (folder .. "/" .. name .. ".wav")
+  local ok = e:run_export ()
+  e = nil
+  soak_check (ok, "export failed")
+  local path = folder .. "/" .. name .. ".wav"
+  local data = soak_read_file (path)
+  soak_check (data ~= nil, "no export file " .. path)
+  local wav, why = soak_wav_data (data)
+  soak_check (wav ~= nil, "export unreadable: " .. tostring (why))
+  local frames = (wav.last - wav.first + 1) // (wav.step * wav.channels)
+  local expected = samples * wav.rate / Session:nominal_sample_rate ()
+  soak_check (math.abs (frames - expected) <= 0.01 * expected, string.format ("export has %d frames, expected %d", frames, math.floor (expected)))
+  local peak, rms = soak_wav_levels (path)
   soak_check (peak ~= nil, "export unreadable: " .. tostring (rms))
   print (string.format ("SOAK export peak=%.4f rms=%.4f", peak, rms))
   soak_check (peak > 0.001 and peak <= 4.0, "export has no sound or is out of range")
