@@ -4,13 +4,7 @@ dofile (arg[1])
 local dir, name, record_seconds = arg[2], arg[3], tonumber (arg[4])
 local rate = 48000
 
-soak_step ("engine")
-soak_start_engine ()
-
-soak_step ("create")
-soak_check (create_session (dir, name, rate) ~= nil, "cannot create session")
-local track = Session:new_audio_track (2, 2, nil, 1, "Audio", -1, ARDOUR.TrackMode.Normal, true):front ()
-soak_check (track ~= nil and not track:isnil (), "cannot add a track")
+local track = soak_new_track (dir, name, rate)
 
 soak_step ("record")
 -- Requests are carried out by the process thread: wait for each to take effect.

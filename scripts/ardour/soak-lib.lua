@@ -22,6 +22,18 @@ function soak_start_engine ()
   soak_check (AudioEngine:set_device_name ("Sine Wave") == 0, "cannot select the dummy sine input")
 end
 
+-- Starts the engine, creates a new session at the rate and returns its new stereo track.
+function soak_new_track (dir, name, rate)
+  soak_step ("engine")
+  soak_start_engine ()
+
+  soak_step ("create")
+  soak_check (create_session (dir, name, rate) ~= nil, "cannot create session")
+  local track = Session:new_audio_track (2, 2, nil, 1, "Audio", -1, ARDOUR.TrackMode.Normal, true):front ()
+  soak_check (track ~= nil and not track:isnil (), "cannot add a track")
+  return track
+end
+
 -- Starts the engine, loads the session and returns its track "Audio 1".
 function soak_load_track (dir, name)
   soak_step ("engine")
