@@ -185,8 +185,6 @@ double TonquillProcessor::getTailLengthSeconds() const { return 10.0; }
 bool TonquillProcessor::acceptsMidi() const { return false; }
 bool TonquillProcessor::producesMidi() const { return false; }
 juce::AudioProcessorParameter* TonquillProcessor::getBypassParameter() const { return bypassParameter; }
-juce::AudioProcessorEditor* TonquillProcessor::createEditor() { return nullptr; }
-bool TonquillProcessor::hasEditor() const { return false; }
 
 int TonquillProcessor::getNumPrograms() { return 1; }
 int TonquillProcessor::getCurrentProgram() { return 0; }

@@ -1,0 +1,167 @@
+// Pictures of the whole plug-in window in each state of the request flow, taken from the screen
+// while the real window (OpenGL background and all) shows: tonquill_window_shots <folder> [look…].
+// Writes <folder>/<look>/<nn>-<state>.png.
+
+#include "ScreenCapture.h"
+#include "WindowHarness.h"
+
+#include <cstdlib>
+#include <iostream>
+
+void ignoreXErrors();
+
+using namespace window;
+
+namespace
+{
+// Heavy enough that the window can be seen building.
+const char* const slowEffect = "import(\"stdfaust.lib\");\n"
+                               "process = re.zita_rev1_stereo(0, 200, 6000, 3, 4, 48000) : par(i, 2, *(0.5));";
+
+class Shots
+{
+public:
+    Shots (juce::File folder, const Theme& look) : out (folder.getChildFile (look.id)), theme (look)
+    {
+        out.createDirectory();
+    }
+
+    void take (TonquillEditor& editor, const juce::String& name, double settleMs = 250.0)
+    {
+        pumpFor (settleMs);
+        const auto picture = captureScreen (editor.getScreenBounds());
+        const auto file = out.getChildFile (juce::String (++count).paddedLeft ('0', 2) + "-" + name + ".png");
+        file.deleteFile();
+        juce::FileOutputStream stream (file);
+        juce::PNGImageFormat().writeImageToStream (picture, stream);
+        std::cout << file.getFullPathName() << (picture.isValid() ? "" : " (no display)") << std::endl;
+    }
+
+    // Copies the prompt for what the box holds, puts the reply on the clipboard and builds it.
+    static void paste (Session& session, TonquillEditor& editor, const juce::String& reply)
+    {
+        auto* action = find (editor, "Action");
+        click (*action);
+        session.fake->set (reply);
+        pumpUntil ([&] { return editor.actionLabel() == "Build reply"; });
+        click (*action);
+    }
+
+    static void settle (Session& session, TonquillEditor& editor)
+    {
+        pumpUntil ([&] { return session.processor->status().state != TonquillProcessor::BuildState::Building; }, 60000.0);
+        pumpFor (100);
+        editor.finishAnimations();
+    }
+
+    static void typeRequest (TonquillEditor& editor, const juce::String& request)
+    {
+        auto* composer = find (editor, "Describe the effect");
+        click (*composer);
+        type (editor, request);
+    }
+
+    void run()
+    {
+        // A new processor's first window, while the loader shows.
+        {
+            Session session;
+            setCurrentTheme (theme.look);
+            auto& editor = session.openWithFake();
+            editor.setLook (theme.look);
+            pumpFor (600);
+            take (editor, "loader");
+        }
+
+        // The guide opens by itself in a fresh set-up.
+        {
+            Session session (false);
+            auto& editor = session.openWithFake();
+            editor.setLook (theme.look);
+            pumpUntil ([&] { return ! editor.isOpening(); }, 5000.0);
+            take (editor, "guide-open");
+        }
+
+        Session session;
+        auto& editor = session.openSettled();
+        editor.setLook (theme.look);
+        take (editor, "idle");
+
+        typeRequest (editor, "tape wobble on the vocals, a little darker");
+        take (editor, "request-typed");
+
+        auto* action = find (editor, "Action");
+        click (*action);
+        take (editor, "prompt-copied", 600.0);
+
+        session.fake->set (replyWith (slowEffect));
+        pumpUntil ([&] { return editor.actionLabel() == "Build reply"; });
+        take (editor, "reply-ready");
+
+        click (*action);
+        take (editor, "building", 120.0);
+        settle (session, editor);
+
+        typeRequest (editor, "warmer, with a few controls");
+        paste (session, editor, replyWith (effects::threeControls));
+        settle (session, editor);
+        session.play (0.3f, 40);
+        take (editor, "effect-on");
+
+        typeRequest (editor, "make it crunchy");
+        paste (session, editor, replyWith (effects::doesNotCompile));
+        settle (session, editor);
+        take (editor, "didnt-build");
+
+        typeRequest (editor, " and warm");
+        paste (session, editor, replyWith (effects::threeControls));
+        settle (session, editor);
+        session.processor->getBypassParameter()->setValueNotifyingHost (1.0f);
+        take (editor, "bypassed");
+
+        session.processor->getBypassParameter()->setValueNotifyingHost (0.0f);
+        click (*find (editor, "Code"));
+        take (editor, "code-panel");
+    }
+
+private:
+    juce::File out;
+    const Theme& theme;
+    int count = 0;
+};
+} // namespace
+
+int main (int argc, char** argv)
+{
+    makeXlibThreadSafe();
+    ignoreXErrors();
+
+    if (argc < 2)
+    {
+        std::cerr << "usage: tonquill_window_shots <folder> [look id…]" << std::endl;
+        return 2;
+    }
+
+    // The framework's libraries go to a temporary folder, as in the tests.
+    const auto config = juce::File::createTempFile ("tonquill-shots-config");
+    config.createDirectory();
+    ::setenv ("XDG_CONFIG_HOME", config.getFullPathName().toRawUTF8(), 1);
+
+    const juce::ScopedJuceInitialiser_GUI framework;
+    const juce::File folder (juce::File::getCurrentWorkingDirectory().getChildFile (argv[1]));
+    juce::StringArray looks;
+
+    for (int i = 2; i < argc; ++i)
+        looks.add (argv[i]);
+
+    if (looks.isEmpty())
+        for (auto look : Theme::all())
+            looks.add (Theme::get (look).id);
+
+    for (const auto& id : looks)
+        Shots (folder, Theme::byId (id)).run();
+
+    setCurrentTheme (Theme::Look::Disc);
+    config.deleteRecursively();
+    return 0;
+}
