@@ -59,7 +59,7 @@ void TonquillEditor::copyForChat()
     promptCopied = true;
     replyReady = false;
     nextClipboardPoll = now() + 0.6;
-    grabKeyboardFocus();
+    takeFocus();
     updateAction();
     showCallout ("Copied", "Now paste it into your chat.", 2.5);
 }
@@ -70,7 +70,7 @@ void TonquillEditor::copyFixRequest()
     promptCopied = true;
     replyReady = false;
     nextClipboardPoll = now() + 0.6;
-    grabKeyboardFocus();
+    takeFocus();
     updateAction();
     showCallout ("Fix prompt copied", "Now paste it into your chat.", 2.5);
 }

@@ -214,12 +214,6 @@ void TonquillEditor::paintRequestBox (juce::Graphics& g)
     g.drawRoundedRectangle (r, radius, composer.hasKeyboardFocus (false) ? 1.6f : 1.0f);
 }
 
-void TonquillEditor::focusOfChildComponentChanged (FocusChangeType)
-{
-    // The request box's outline follows its focus.
-    repaint (composerBounds.expanded (2));
-}
-
 //==============================================================================
 void TonquillEditor::paintExamples (juce::Graphics& g, PaintedPanel& panel)
 {

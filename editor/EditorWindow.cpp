@@ -175,6 +175,8 @@ void TonquillEditor::wireTray()
     errorPanel.painter = [this] (juce::Graphics& g, PaintedPanel& panel) { paintError (g, panel); };
     addChildComponent (errorPanel);
 
+    codeEditor.setTitle ("Effect code");
+    codeEditor.onFocusGained = [this] { focusedChild = &codeEditor; };
     codeEditor.setMultiLine (true, true);
     codeEditor.setReturnKeyStartsNewLine (true);
     codeEditor.setTabKeyUsedAsCharacter (true);
@@ -207,6 +209,7 @@ void TonquillEditor::wireComposer()
     composer.setInputRestrictions (editortext::maxRequestLength);
     composer.setText (processorRef.request().substring (0, editortext::maxRequestLength), false);
     composer.addKeyListener (this);
+    composer.onFocusGained = [this] { focusedChild = &composer; };
     composer.onTextChange = [this] { requestChanged(); };
     addAndMakeVisible (composer);
 
@@ -400,6 +403,33 @@ void TonquillEditor::mouseUp (const juce::MouseEvent& e)
     // A drag that ends outside the brand area does not count as a click.
     if (e.eventComponent == &brandArea && brandArea.getLocalBounds().contains (e.getPosition()))
         showThemeMenu();
+}
+
+void TonquillEditor::focusGained (FocusChangeType cause)
+{
+    // The open guide takes the keys whenever the window gets them.
+    if (guide.isVisible())
+    {
+        guide.grabKeyboardFocus();
+        return;
+    }
+
+    // The platform focuses the window as a whole when it is activated, on X11 also just after
+    // the click that put the caret into a text box: the box keeps it.
+    if (cause == focusChangedDirectly && ! takingFocus && focusedChild != nullptr && focusedChild->isShowing())
+        focusedChild->grabKeyboardFocus();
+}
+
+void TonquillEditor::focusOfChildComponentChanged (FocusChangeType)
+{
+    // The request box's outline follows its focus.
+    repaint (composerBounds.expanded (2));
+}
+
+void TonquillEditor::takeFocus()
+{
+    const juce::ScopedValueSetter<bool> onPurpose (takingFocus, true);
+    grabKeyboardFocus();
 }
 
 bool TonquillEditor::keyPressed (const juce::KeyPress& key)

@@ -8,6 +8,7 @@
 #include "DiscLookAndFeel.h"
 #include "DiscVisual.h"
 #include "EditorGeometry.h"
+#include "EditorStyle.h"
 #include "ExpandButton.h"
 #include "HowItWorks.h"
 #include "IconButton.h"
@@ -56,6 +57,7 @@ public:
     void paint (juce::Graphics& g) override;
     bool keyPressed (const juce::KeyPress& key) override;
     void resized() override;
+    void focusGained (FocusChangeType cause) override;
     void focusOfChildComponentChanged (FocusChangeType cause) override;
 
     //==============================================================================
@@ -137,6 +139,7 @@ private:
     void wireComposer();
     void attachBackground();
     void setChildAlpha (float alpha);
+    void takeFocus();
 
     using BuildState = TonquillProcessor::BuildState;
 
@@ -240,7 +243,7 @@ private:
     int trayBottom = 510;
 
     PaintedPanel codePanel;
-    juce::TextEditor codeEditor;
+    FocusReportingEditor codeEditor;
     juce::TextButton testCodeButton { "Test edited code" };
     juce::TextButton closeCodeButton { "Close" };
     // The source last put into the code editor by the window; the text differs from it while
@@ -248,7 +251,7 @@ private:
     juce::String codeShown;
 
     juce::Rectangle<int> composerBounds;
-    juce::TextEditor composer;
+    FocusReportingEditor composer;
     ExpandButton expandButton;
     bool composerExpanded = false;
     ActionButton actionButton;
@@ -294,6 +297,9 @@ private:
     double glAttachedAt = 0.0;
     bool backgroundSettled = false;
     bool focusTaken = false;
+    // The text editor that last had the keyboard focus, and whether the window takes it on purpose.
+    juce::Component::SafePointer<juce::Component> focusedChild;
+    bool takingFocus = false;
 
     juce::TooltipWindow tooltips { this, 700 };
     std::unique_ptr<Clipboard> clipboard;

@@ -38,3 +38,15 @@ void makeXlibThreadSafe()
 {
     XInitThreads();
 }
+
+void focusWindow (void* nativeWindow)
+{
+    auto* display = XOpenDisplay (nullptr);
+
+    if (display == nullptr)
+        return;
+
+    XSetInputFocus (display, (Window) reinterpret_cast<juce::pointer_sized_uint> (nativeWindow), RevertToParent, CurrentTime);
+    XSync (display, False);
+    XCloseDisplay (display);
+}

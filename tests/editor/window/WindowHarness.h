@@ -5,6 +5,7 @@
 
 #include "PluginEditor.h"
 #include "PresetFolders.h"
+#include "ScreenCapture.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -211,6 +212,30 @@ inline juce::Component* find (juce::Component& root, const juce::String& text)
     return nullptr;
 }
 
+/** The keyboard focus of the display on the window, as after a click into it (without a window
+    manager nothing else moves it there, and making the OpenGL window can take it away). */
+inline void focus (juce::Component& component)
+{
+    auto* peer = component.getPeer();
+
+    if (peer == nullptr)
+        return;
+
+    // The framework hands the focus to a component once the display's focus event arrives.
+    auto& window = peer->getComponent();
+    const auto focused = [&] { return peer->isFocused() && window.hasKeyboardFocus (true); };
+
+    if (focused())
+        return;
+
+    focusWindow (peer->getNativeHandle());
+
+    if (! pumpUntil (focused, 200.0))
+        window.grabKeyboardFocus();
+
+    pumpFor (10);
+}
+
 inline void mouse (juce::Component& target, juce::Point<int> local, bool down)
 {
     auto* peer = target.getPeer();
@@ -226,6 +251,7 @@ inline void mouse (juce::Component& target, juce::Point<int> local, bool down)
 inline void click (juce::Component& target, std::optional<juce::Point<int>> at = std::nullopt)
 {
     const auto local = at.value_or (target.getLocalBounds().getCentre());
+    focus (target);
     mouse (target, local, false);
     mouse (target, local, true);
     mouse (target, local, false);
@@ -235,6 +261,7 @@ inline void click (juce::Component& target, std::optional<juce::Point<int>> at =
 /** A key press delivered to the focused component. */
 inline void press (juce::Component& window, const juce::KeyPress& key)
 {
+    focus (window);
     window.getPeer()->handleKeyPress (key);
     pumpFor (5);
 }
@@ -242,6 +269,8 @@ inline void press (juce::Component& window, const juce::KeyPress& key)
 /** Types text into the focused component, Return for line breaks. */
 inline void type (juce::Component& window, const juce::String& text)
 {
+    focus (window);
+
     for (auto c : text)
     {
         if (c == '\n')
