@@ -1,6 +1,7 @@
-#include "Clipboard.h"
-
+#define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
 #include <juce_gui_basics/juce_gui_basics.h>
+
+#include "Clipboard.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -63,6 +64,14 @@ public:
     void copy (const juce::String& text) override
     {
         juce::SystemClipboard::copyTextToClipboard (text);
+
+        // The framework takes the clipboard without sending the request; until its connection
+        // is next flushed, other programs would still read the previous owner.
+        if (auto* framework = juce::XWindowSystem::getInstance()->getDisplay())
+        {
+            const juce::XWindowSystemUtilities::ScopedXLock lock;
+            XFlush (framework);
+        }
     }
 
     ClipboardText read (const std::function<bool()>& stop) override

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Builds the widget gallery, paints every picture in each look into one folder under the build
-# tree (<folder>/<look>/<name>.png), adds the OpenGL window's pictures of the animated background
-# and prints that folder. Starts its own Xvfb when there is no display.
+# tree (<folder>/<look>/<name>.png), adds the OpenGL window's pictures of the animated background,
+# then takes the whole plug-in window in each state of the request flow from the screen
+# (<folder>/window/<look>/<nn>-<state>.png), and prints that folder. Starts its own Xvfb when
+# there is no display.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -11,7 +13,7 @@ LAUNCHER=()
 if command -v ccache >/dev/null; then LAUNCHER=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache); fi
 
 cmake -S . -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE=RelWithDebInfo "${LAUNCHER[@]}" >/dev/null
-cmake --build "$BUILD_DIR" -j "$JOBS" --target tonquill_gallery >/dev/null
+cmake --build "$BUILD_DIR" -j "$JOBS" --target tonquill_gallery tonquill_window_shots >/dev/null
 
 # Pop-up menus open as windows, so the gallery needs a display; Xvfb picks a free number itself.
 if [ -z "${DISPLAY:-}" ]; then
@@ -34,3 +36,6 @@ rm -rf "$OUT"
 # look's CPU picture (background-cpu.png).
 cmake --build "$BUILD_DIR" -j "$JOBS" --target tonquill_background_shots >/dev/null
 LP_NUM_THREADS=${LP_NUM_THREADS:-4} "$BUILD_DIR/tests/editor/tonquill_background_shots" "$OUT" >/dev/null
+
+# The whole window in each state of the request flow, in each look.
+LP_NUM_THREADS=${LP_NUM_THREADS:-4} "$BUILD_DIR/tests/editor/tonquill_window_shots" "$OUT/window" >/dev/null
