@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
 #include <poll.h>
 
 #include <algorithm>
@@ -160,6 +161,22 @@ int countEntries (const char* folder)
     return juce::File (folder).getNumberOfChildFiles (juce::File::findFilesAndDirectories);
 }
 
+// Mesa loads its driver with the first OpenGL context and unloads it with the display; kept to
+// the end, its one-time allocations can be named (and told apart) in leak reports.
+void keepOpenGLDriversLoaded()
+{
+    juce::StringArray maps;
+    maps.addLines (juce::File ("/proc/self/maps").loadFileAsString());
+
+    for (const auto& line : maps)
+    {
+        const auto path = line.fromFirstOccurrenceOf ("/", true, false).trim();
+
+        if (path.endsWith ("_dri.so"))
+            dlopen (path.toRawUTF8(), RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);
+    }
+}
+
 struct Resources
 {
     int threads = countEntries ("/proc/self/task");
@@ -198,6 +215,10 @@ TEST (EditorView, OpensAnimatesRefusesResizesAndClosesTwentyTimes)
             EXPECT_GT (frame.numHandlers(), 0) << "the plug-in runs on the host's loop";
 
             frame.run (window, opening == 1 ? 1500 : 400);
+
+            if (opening == 1)
+                keepOpenGLDriversLoaded();
+
             int w = 0;
             int h = 0;
             window.childSize (w, h);
@@ -247,3 +268,4 @@ TEST (EditorView, OpensAnimatesRefusesResizesAndClosesTwentyTimes)
     EXPECT_EQ (afterAll.threads, afterFirst.threads);
     EXPECT_EQ (afterAll.files, afterFirst.files);
 }
+
