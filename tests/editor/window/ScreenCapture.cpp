@@ -34,11 +34,6 @@ juce::Image captureScreen (juce::Rectangle<int> area)
     return picture;
 }
 
-void makeXlibThreadSafe()
-{
-    XInitThreads();
-}
-
 void focusWindow (void* nativeWindow)
 {
     auto* display = XOpenDisplay (nullptr);

@@ -6,10 +6,6 @@
     empty without a display. */
 juce::Image captureScreen (juce::Rectangle<int> area);
 
-/** Xlib locking for the render thread beside the message thread; call before the first display
-    connection. */
-void makeXlibThreadSafe();
-
 /** Gives the window the display's keyboard focus now; hosts and window managers do this when the
     user clicks into a window. */
 void focusWindow (void* nativeWindow);

@@ -1,4 +1,5 @@
 #include "ScreenCapture.h"
+#include "XlibThreads.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

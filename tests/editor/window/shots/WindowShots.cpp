@@ -3,6 +3,7 @@
 // Writes <folder>/<look>/<nn>-<state>.png.
 
 #include "ScreenCapture.h"
+#include "XlibThreads.h"
 #include "WindowHarness.h"
 
 #include <cstdlib>
