@@ -55,24 +55,23 @@ void TonquillEditor::copyForChat()
         return;
     }
 
-    clipboard->copy (processorRef.copyPromptForChat (request));
-    promptCopied = true;
-    replyReady = false;
-    nextClipboardPoll = now() + 0.6;
-    takeFocus();
-    updateAction();
-    showCallout ("Copied", "Now paste it into your chat.", 2.5);
+    putPromptOut (processorRef.copyPromptForChat (request), "Copied");
 }
 
 void TonquillEditor::copyFixRequest()
 {
-    clipboard->copy (processorRef.copyFixPromptForChat());
+    putPromptOut (processorRef.copyFixPromptForChat(), "Fix prompt copied");
+}
+
+void TonquillEditor::putPromptOut (const juce::String& prompt, const juce::String& calloutTitle)
+{
+    clipboard->copy (prompt);
     promptCopied = true;
     replyReady = false;
     nextClipboardPoll = now() + 0.6;
     takeFocus();
     updateAction();
-    showCallout ("Fix prompt copied", "Now paste it into your chat.", 2.5);
+    showCallout (calloutTitle, "Now paste it into your chat.", 2.5);
 }
 
 void TonquillEditor::pasteResult()

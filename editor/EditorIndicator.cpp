@@ -38,11 +38,7 @@ void TonquillEditor::paintIndicator (juce::Graphics& g, PaintedPanel& panel)
 {
     const auto& theme = currentTheme();
     const auto card = painting::innerBounds (panel);
-
-    g.setColour (theme.panel.withAlpha (theme.dark ? 0.78f : 0.84f));
-    g.fillRoundedRectangle (card, 18.0f);
-    g.setColour (theme.line);
-    g.drawRoundedRectangle (card, 18.0f, 1.0f);
+    painting::drawCard (g, card, 18.0f, theme.dark ? 0.78f : 0.84f);
 
     const bool compact = panel.getHeight() < 104;
     const auto top = compact ? 14.0f : 18.0f;

@@ -6,18 +6,6 @@
 
 namespace
 {
-// A panel's card: its bounds moved in by half a pixel, filled and outlined with radius 14.
-void paintCard (juce::Graphics& g, const juce::Component& panel, float fillAlpha)
-{
-    const auto& theme = currentTheme();
-    const auto card = painting::innerBounds (panel);
-
-    g.setColour (theme.panel.withAlpha (fillAlpha));
-    g.fillRoundedRectangle (card, 14.0f);
-    g.setColour (theme.line);
-    g.drawRoundedRectangle (card, 14.0f, 1.0f);
-}
-
 float clamp01 (float u)
 {
     return juce::jlimit (0.0f, 1.0f, u);
@@ -218,7 +206,7 @@ void TonquillEditor::paintRequestBox (juce::Graphics& g)
 void TonquillEditor::paintExamples (juce::Graphics& g, PaintedPanel& panel)
 {
     const auto& theme = currentTheme();
-    paintCard (g, panel, theme.panelAlpha);
+    painting::drawCard (g, painting::innerBounds (panel), 14.0f, theme.panelAlpha);
 
     g.setColour (theme.ink);
     g.setFont (theme.body (13.5f, false));
@@ -229,7 +217,7 @@ void TonquillEditor::paintExamples (juce::Graphics& g, PaintedPanel& panel)
 void TonquillEditor::paintError (juce::Graphics& g, PaintedPanel& panel)
 {
     const auto& theme = currentTheme();
-    paintCard (g, panel, theme.panelAlpha);
+    painting::drawCard (g, painting::innerBounds (panel), 14.0f, theme.panelAlpha);
 
     g.setColour (theme.danger);
     g.fillEllipse (20.0f, 18.0f, 26.0f, 26.0f);
@@ -245,7 +233,7 @@ void TonquillEditor::paintError (juce::Graphics& g, PaintedPanel& panel)
 void TonquillEditor::paintCode (juce::Graphics& g, PaintedPanel& panel)
 {
     const auto& theme = currentTheme();
-    paintCard (g, panel, 0.96f);
+    painting::drawCard (g, painting::innerBounds (panel), 14.0f, 0.96f);
 
     g.setColour (theme.ink);
     g.setFont (theme.body (14.0f, true));

@@ -1,5 +1,7 @@
 #include "Painting.h"
 
+#include "Theme.h"
+
 namespace painting
 {
 juce::Rectangle<float> innerBounds (const juce::Component& component)
@@ -36,6 +38,15 @@ void drawChevron (juce::Graphics& g, float cx, float cy, juce::Colour colour)
 
     g.setColour (colour);
     g.strokePath (chevron, juce::PathStrokeType (1.4f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+}
+
+void drawCard (juce::Graphics& g, juce::Rectangle<float> card, float radius, float fillAlpha)
+{
+    const auto& theme = currentTheme();
+    g.setColour (theme.panel.withAlpha (fillAlpha));
+    g.fillRoundedRectangle (card, radius);
+    g.setColour (theme.line);
+    g.drawRoundedRectangle (card, radius, 1.0f);
 }
 
 void drawCentredText (juce::Graphics& g, const juce::String& text, juce::Rectangle<int> area, float minimumScale)

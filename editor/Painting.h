@@ -20,6 +20,10 @@ void addLines (juce::Path& path, std::initializer_list<juce::Point<float>> point
 /** A small down-pointing chevron centred at (cx, cy). */
 void drawChevron (juce::Graphics& g, float cx, float cy, juce::Colour colour);
 
+/** A rounded card in the current theme's panel colour at fillAlpha, outlined 1 px in its line
+    colour. */
+void drawCard (juce::Graphics& g, juce::Rectangle<float> card, float radius, float fillAlpha);
+
 /** One line of text centred in area, shrunk horizontally down to minimumScale before it is cut. */
 void drawCentredText (juce::Graphics& g, const juce::String& text, juce::Rectangle<int> area, float minimumScale);
 } // namespace painting

@@ -144,6 +144,7 @@ private:
     using BuildState = TonquillProcessor::BuildState;
 
     // The flow's reactions.
+    void putPromptOut (const juce::String& prompt, const juce::String& calloutTitle);
     void requestChanged();
     void clipboardRead (ClipboardReader::Purpose purpose, const ReplyCheck& check);
     void takeReply (const ReplyCheck& check);

@@ -1,39 +1,10 @@
 #pragma once
 
 #include "DiscVisual.h"
+#include "MessagePump.h"
 #include "OpenGLAvailability.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
-
-namespace juce
-{
-// The framework's own loop step (Linux); modal loops are not compiled into the plug-in.
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-} // namespace juce
-
-/** Runs the message loop until `done` returns true (then true) or the time is up (then false). */
-template <typename Predicate>
-bool pumpMessagesUntil (Predicate&& done, double timeoutMs)
-{
-    const auto end = juce::Time::getMillisecondCounterHiRes() + timeoutMs;
-
-    for (;;)
-    {
-        if (done())
-            return true;
-
-        if (juce::Time::getMillisecondCounterHiRes() >= end)
-            return false;
-
-        if (! juce::dispatchNextMessageOnSystemQueue (true))
-            juce::Thread::sleep (1);
-    }
-}
-
-inline void pumpMessagesFor (double ms)
-{
-    pumpMessagesUntil ([] { return false; }, ms);
-}
 
 /** A top-level window whose OpenGL context draws the animated background with a DiscRenderer,
     repainting on request. While the renderer is not ready it paints the look's CPU picture. */

@@ -11,14 +11,14 @@ namespace
 {
 bool waitForState (Session& session, BuildState state, double timeoutMs = 60000.0)
 {
-    const auto reached = pumpUntil ([&] { return session.processor->status().state == state; }, timeoutMs);
-    pumpFor (50);
+    const auto reached = pumpMessagesUntil ([&] { return session.processor->status().state == state; }, timeoutMs);
+    pumpMessagesFor (50);
     return reached;
 }
 
 bool waitForLabel (TonquillEditor& editor, const juce::String& label, double timeoutMs = 2000.0)
 {
-    return pumpUntil ([&] { return editor.actionLabel() == label; }, timeoutMs);
+    return pumpMessagesUntil ([&] { return editor.actionLabel() == label; }, timeoutMs);
 }
 
 juce::TextEditor& composerOf (TonquillEditor& editor)
@@ -77,7 +77,7 @@ TEST (EditorFlowTest, DescribeCopyPasteAndBuildWithTheDesktopClipboard)
         EXPECT_EQ (editor.shownStatus().headline, "The reply is ready");
 
         click (*find (editor, "Action"));
-        ASSERT_TRUE (pumpUntil ([&] { return editor.shownStatus().headline == "Checking and testing your effect"; }));
+        ASSERT_TRUE (pumpMessagesUntil ([&] { return editor.shownStatus().headline == "Checking and testing your effect"; }));
         EXPECT_EQ (editor.currentAction(), ActionMode::Building);
         EXPECT_EQ (editor.currentStep(), 3);
         EXPECT_EQ (codeOf (editor).getText().trim(), juce::String (effects::threeControls));
@@ -85,12 +85,12 @@ TEST (EditorFlowTest, DescribeCopyPasteAndBuildWithTheDesktopClipboard)
     }
 
     ASSERT_TRUE (waitForState (session, BuildState::Ready));
-    ASSERT_TRUE (pumpUntil ([&] { return editor.visibleControls().size() == 3; }));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return editor.visibleControls().size() == 3; }));
     EXPECT_EQ (editor.shownStatus().title, "Effect on");
     EXPECT_EQ (editor.shownStatus().buttonText, "Save preset");
 
     // The answered request leaves the box, and the processor forgets it too.
-    ASSERT_TRUE (pumpUntil ([&] { return session.processor->request().isEmpty(); }));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return session.processor->request().isEmpty(); }));
     EXPECT_TRUE (composerOf (editor).isEmpty());
 
     // A reply that does not build: the fix prompt goes to the clipboard.
@@ -139,7 +139,7 @@ TEST (EditorFlowTest, CtrlReturnRunsTheMainActionAndPlainReturnTypesALineBreak)
     click (*find (editor, "Edit request"));
     editor.finishAnimations();
     session.processor->requestBuild (effects::threeControls, "warm");
-    ASSERT_TRUE (pumpUntil ([&] { return editor.currentAction() == ActionMode::Building; }));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return editor.currentAction() == ActionMode::Building; }));
     click (composer);
     press (editor, ctrlReturn);
     EXPECT_EQ (session.fake->copyCount(), 1);
@@ -158,19 +158,19 @@ TEST (EditorFlowTest, TheHostsBypassAndTheSafetyGuardShowInTheIndicator)
 
     auto* bypass = session.processor->getBypassParameter();
     bypass->setValueNotifyingHost (1.0f);
-    pumpFor (50);
+    pumpMessagesFor (50);
     EXPECT_TRUE (dynamic_cast<juce::Button*> (find (editor, "Hear original"))->getToggleState());
     EXPECT_EQ (editor.shownStatus().title, "Bypassed");
     EXPECT_EQ (editor.shownStatus().badge, "Bypassed");
     EXPECT_EQ (editor.shownStatus().tone, Tone::muted);
 
     bypass->setValueNotifyingHost (0.0f);
-    pumpFor (50);
+    pumpMessagesFor (50);
     EXPECT_EQ (editor.shownStatus().title, "Effect on");
     EXPECT_EQ (editor.shownStatus().badge, "On");
 
     // Loud input makes the effect blow up; the live engine mutes it and the guard reports it.
-    ASSERT_TRUE (pumpUntil ([&]
+    ASSERT_TRUE (pumpMessagesUntil ([&]
                             {
                                 session.play (0.95f, 4);
                                 return editor.shownStatus().badge == "Stopped";
@@ -191,10 +191,10 @@ TEST (EditorFlowTest, ARepliesWithoutUsableCodeBuildNothing)
     ASSERT_TRUE (waitForLabel (editor, "Paste reply"));
 
     // The clipboard still holds the prompt, which has a code fence and "process" in it.
-    pumpFor (1300);
+    pumpMessagesFor (1300);
     EXPECT_EQ (editor.actionLabel(), "Paste reply");
     click (*find (editor, "Action"));
-    ASSERT_TRUE (pumpUntil ([&] { return editor.shownCallout().isNotEmpty(); }));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return editor.shownCallout().isNotEmpty(); }));
     EXPECT_EQ (editor.shownCallout(), "No effect code on your clipboard yet");
 
     const std::pair<ClipboardText, const char*> unusable[] = {
@@ -207,10 +207,10 @@ TEST (EditorFlowTest, ARepliesWithoutUsableCodeBuildNothing)
     for (const auto& [text, callout] : unusable)
     {
         session.fake->set (text.text, text.whole);
-        pumpFor (700);
+        pumpMessagesFor (700);
         EXPECT_EQ (editor.actionLabel(), "Paste reply") << callout;
         click (*find (editor, "Action"));
-        ASSERT_TRUE (pumpUntil ([&] { return editor.shownCallout() == callout; })) << callout;
+        ASSERT_TRUE (pumpMessagesUntil ([&] { return editor.shownCallout() == callout; })) << callout;
         EXPECT_EQ (editor.currentAction(), ActionMode::PasteReply) << callout;
         EXPECT_EQ (editor.currentStep(), 3);
         EXPECT_EQ (session.processor->status().state, BuildState::Idle) << callout;
@@ -284,7 +284,7 @@ TEST (EditorFlowTest, OnlyThePastedRepliesBuildEmptiesItsRequest)
     describe (editor, "answered");
     pasteReply (session, editor, replyWith (effects::blowsUpOnLoudInput));
     ASSERT_TRUE (waitForState (session, BuildState::Ready));
-    ASSERT_TRUE (pumpUntil ([&] { return session.processor->request().isEmpty(); }));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return session.processor->request().isEmpty(); }));
     EXPECT_TRUE (composer.isEmpty());
 
     session.close();
@@ -314,7 +314,7 @@ TEST (EditorFlowTest, EditedCodeSurvivesRefreshesUntilTestedOrReplaced)
     click (composerOf (editor));
     session.processor->getParameters()[1]->setValueNotifyingHost (0.9f);
     session.processor->broadcaster.sendChangeMessage();
-    pumpFor (400);
+    pumpMessagesFor (400);
     EXPECT_EQ (code.getText(), edited);
 
     // An edit that fails to build stays too.
@@ -361,7 +361,7 @@ TEST (EditorFlowTest, LongTextsAreRefusedBeforeTheyReachTheEngine)
     EXPECT_LT (code.getText().length(), 65536);
     click (*find (editor, "Test edited code"));
     EXPECT_EQ (editor.shownCallout(), "This code is too long");
-    pumpFor (300);
+    pumpMessagesFor (300);
     EXPECT_EQ (session.processor->status().state, BuildState::Idle);
 }
 
@@ -370,7 +370,7 @@ TEST (EditorFlowTest, AnExampleFillsTheRequest)
     Session session;
     auto& editor = session.openSettled();
     click (*find (editor, "Gate the reverb to 1/16 notes"));
-    pumpFor (50);
+    pumpMessagesFor (50);
     EXPECT_EQ (composerOf (editor).getText(), "Gate the reverb to 1/16 notes");
     EXPECT_EQ (session.processor->request(), "Gate the reverb to 1/16 notes");
     EXPECT_EQ (editor.currentStep(), 2);

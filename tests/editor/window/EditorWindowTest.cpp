@@ -44,9 +44,9 @@ bool childrenAt (TonquillEditor& editor, float alpha)
 
 void waitForState (Session& session, BuildState state, double timeoutMs = 60000.0)
 {
-    ASSERT_TRUE (pumpUntil ([&] { return session.processor->status().state == state; }, timeoutMs))
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return session.processor->status().state == state; }, timeoutMs))
         << "state " << (int) session.processor->status().state;
-    pumpFor (50);
+    pumpMessagesFor (50);
 }
 } // namespace
 
@@ -62,11 +62,11 @@ TEST (EditorWindowTest, TheFirstWindowShowsTheLoaderAndLaterWindowsOnlyFadeIn)
     EXPECT_TRUE (childrenAt (first, 0.0f));
 
     // The loader holds for 1.4 s before anything fades.
-    pumpFor (700);
+    pumpMessagesFor (700);
     EXPECT_EQ (first.loaderOpacity(), 1.0f);
     EXPECT_EQ (first.interfaceAlpha(), 0.0f);
 
-    ASSERT_TRUE (pumpUntil ([&] { return ! first.isOpening(); }, 8000.0));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return ! first.isOpening(); }, 8000.0));
     EXPECT_GE (msSince (start), 2600.0) << "1.4 s of loader and 1.3 s of fade";
     EXPECT_EQ (first.interfaceAlpha(), 1.0f);
     EXPECT_EQ (first.loaderOpacity(), 0.0f);
@@ -76,7 +76,7 @@ TEST (EditorWindowTest, TheFirstWindowShowsTheLoaderAndLaterWindowsOnlyFadeIn)
     const auto again = juce::Time::getMillisecondCounterHiRes();
     auto& second = session.open();
     bool loaderSeen = false;
-    ASSERT_TRUE (pumpUntil ([&]
+    ASSERT_TRUE (pumpMessagesUntil ([&]
                             {
                                 loaderSeen = loaderSeen || second.loaderOpacity() > 0.0f;
                                 return ! second.isOpening();
@@ -176,18 +176,18 @@ TEST (EditorWindowTest, TheTimerFollowsTheProcessorsStatus)
     auto& editor = session.openSettled();
 
     // Nothing moves: the timer drops to 10 per second.
-    ASSERT_TRUE (pumpUntil ([&] { return editor.timerRate() == 10; }, 2000.0));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return editor.timerRate() == 10; }, 2000.0));
     EXPECT_EQ (editor.shownStatus().badge, "Off");
 
     session.processor->requestBuild (effects::threeControls, "warm");
-    ASSERT_TRUE (pumpUntil ([&] { return editor.shownStatus().badge == "Building"; }, 2000.0));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return editor.shownStatus().badge == "Building"; }, 2000.0));
     EXPECT_EQ (editor.shownStatus().headline, "Checking and testing your effect");
     EXPECT_TRUE (editor.shownStatus().busy);
     EXPECT_EQ (editor.currentAction(), TonquillEditor::ActionMode::Building);
     EXPECT_FALSE (editor.actionEnabled());
 
     waitForState (session, BuildState::Ready);
-    ASSERT_TRUE (pumpUntil ([&] { return editor.visibleControls().size() == 3; }, 2000.0));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return editor.visibleControls().size() == 3; }, 2000.0));
     EXPECT_EQ (editor.shownStatus().title, "Effect on");
     EXPECT_EQ (editor.shownStatus().badge, "On");
     EXPECT_TRUE (editor.actionEnabled());
@@ -210,13 +210,13 @@ TEST (EditorWindowTest, TheTimerFollowsTheProcessorsStatus)
 
     session.processor->requestBuild (many + "process = *((" + sum + ") * 0.05), *(0.5);", "many");
     waitForState (session, BuildState::Ready);
-    ASSERT_TRUE (pumpUntil ([&] { return editor.visibleControls().size() == 8; }, 2000.0));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return editor.visibleControls().size() == 8; }, 2000.0));
     EXPECT_EQ (editor.shownReadyNote(), "Only the first 8 of 12 controls are shown.");
 
     // Audio through the effect keeps the timer at the frame rate; silence lets it drop again.
     session.play (0.3f, 20);
-    ASSERT_TRUE (pumpUntil ([&] { session.play (0.3f, 2); return editor.timerRate() == 30; }, 3000.0));
-    ASSERT_TRUE (pumpUntil ([&] { return editor.timerRate() == 10; }, 5000.0));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { session.play (0.3f, 2); return editor.timerRate() == 30; }, 3000.0));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return editor.timerRate() == 10; }, 5000.0));
 }
 
 TEST (EditorWindowTest, LookAndDrawingSettingsChangedInOneWindowAreFollowedByAnother)
@@ -225,18 +225,18 @@ TEST (EditorWindowTest, LookAndDrawingSettingsChangedInOneWindowAreFollowedByAno
     Session second;
     auto& a = first.openSettled();
     auto& b = second.open (0, 100);
-    pumpUntil ([&] { return ! b.isOpening(); }, 8000.0);
+    pumpMessagesUntil ([&] { return ! b.isOpening(); }, 8000.0);
 
     a.setLook (Theme::Look::Halo);
     EXPECT_EQ (a.lookApplied(), Theme::Look::Halo);
-    ASSERT_TRUE (pumpUntil ([&] { return b.lookApplied() == Theme::Look::Halo; }, 1000.0));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return b.lookApplied() == Theme::Look::Halo; }, 1000.0));
 
     DrawingSettings settings;
     settings.resolution = 0.25f;
     settings.fps = 15;
     settings.still = true;
     a.setDrawingSettings (settings);
-    ASSERT_TRUE (pumpUntil ([&] { return b.drawingFollowed().fps == 15; }, 1000.0));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return b.drawingFollowed().fps == 15; }, 1000.0));
     EXPECT_EQ (b.drawingFollowed().resolution, 0.25f);
     EXPECT_TRUE (b.drawingFollowed().still);
     EXPECT_EQ (b.drawingFollowed().idleFps, 10);
@@ -250,7 +250,7 @@ TEST (EditorWindowTest, LookAndDrawingSettingsChangedInOneWindowAreFollowedByAno
     continuous.fps = 0;
     b.setDrawing (continuous);
     EXPECT_EQ (b.timerRate(), 60);
-    pumpFor (300);
+    pumpMessagesFor (300);
     EXPECT_EQ (b.timerRate(), 60);
 
     setCurrentTheme (Theme::Look::Disc);
@@ -271,8 +271,8 @@ TEST (EditorWindowTest, TheGuideOpensByItselfTwiceAndTakesTheKeys)
 
         if (opening <= 2)
         {
-            ASSERT_TRUE (pumpUntil ([&] { return guide->hasKeyboardFocus (true); }, 2000.0)) << opening;
-            pumpUntil ([&] { return ! editor.isOpening(); }, 8000.0);
+            ASSERT_TRUE (pumpMessagesUntil ([&] { return guide->hasKeyboardFocus (true); }, 2000.0)) << opening;
+            pumpMessagesUntil ([&] { return ! editor.isOpening(); }, 8000.0);
             press (editor, juce::KeyPress (juce::KeyPress::escapeKey));
             EXPECT_FALSE (guide->isVisible());
             EXPECT_TRUE (find (editor, "Describe the effect")->hasKeyboardFocus (false)) << "focus back to the request";
@@ -287,7 +287,7 @@ TEST (EditorWindowTest, DISABLED_WithoutAReadyContext)
 {
     Session session;
     auto& editor = session.open();
-    pumpFor (3500);
+    pumpMessagesFor (3500);
     EXPECT_FALSE (editor.backgroundOnGpu());
 
     // The look's picture shows (the Disc look is nearly white), not the black of a window whose

@@ -11,7 +11,7 @@ namespace
 ClipboardText readWhilePumping (Clipboard& clipboard)
 {
     auto reading = std::async (std::launch::async, [&clipboard] { return clipboard.read ([] { return false; }); });
-    pumpUntil ([&] { return reading.wait_for (std::chrono::seconds (0)) == std::future_status::ready; }, 10000.0);
+    pumpMessagesUntil ([&] { return reading.wait_for (std::chrono::seconds (0)) == std::future_status::ready; }, 10000.0);
     return reading.get();
 }
 

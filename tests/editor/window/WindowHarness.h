@@ -3,6 +3,7 @@
 // The plug-in window of a real processor on the desktop, driven through the framework's own
 // input path (the window's peer), with the message loop run by the test.
 
+#include "MessagePump.h"
 #include "PluginEditor.h"
 #include "PresetFolders.h"
 #include "ScreenCapture.h"
@@ -13,37 +14,8 @@
 #include <mutex>
 #include <optional>
 
-namespace juce
-{
-// The framework's own loop step (Linux); modal loops are not compiled into the plug-in.
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-} // namespace juce
-
 namespace window
 {
-/** Runs the message loop until done returns true (then true) or the time is up (then false). */
-inline bool pumpUntil (const std::function<bool()>& done, double timeoutMs = 5000.0)
-{
-    const auto end = juce::Time::getMillisecondCounterHiRes() + timeoutMs;
-
-    for (;;)
-    {
-        if (done())
-            return true;
-
-        if (juce::Time::getMillisecondCounterHiRes() >= end)
-            return false;
-
-        if (! juce::dispatchNextMessageOnSystemQueue (true))
-            juce::Thread::sleep (1);
-    }
-}
-
-inline void pumpFor (double ms)
-{
-    pumpUntil ([] { return false; }, ms);
-}
-
 /** A clipboard the test reads and fills. */
 class FakeClipboard : public Clipboard
 {
@@ -128,7 +100,7 @@ public:
     {
         close();
         processor.reset();
-        pumpFor (50);
+        pumpMessagesFor (50);
     }
 
     /** The window as the host gets it, on the desktop at (x, y). */
@@ -159,7 +131,7 @@ public:
     TonquillEditor& openSettled (bool withFake = true)
     {
         auto& e = withFake ? openWithFake() : open();
-        pumpUntil ([&] { return ! e.isOpening(); }, 5000.0);
+        pumpMessagesUntil ([&] { return ! e.isOpening(); }, 5000.0);
         return e;
     }
 
@@ -230,10 +202,10 @@ inline void focus (juce::Component& component)
 
     focusWindow (peer->getNativeHandle());
 
-    if (! pumpUntil (focused, 200.0))
+    if (! pumpMessagesUntil (focused, 200.0))
         window.grabKeyboardFocus();
 
-    pumpFor (10);
+    pumpMessagesFor (10);
 }
 
 inline void mouse (juce::Component& target, juce::Point<int> local, bool down)
@@ -255,7 +227,7 @@ inline void click (juce::Component& target, std::optional<juce::Point<int>> at =
     mouse (target, local, false);
     mouse (target, local, true);
     mouse (target, local, false);
-    pumpFor (20);
+    pumpMessagesFor (20);
 }
 
 /** A key press delivered to the focused component. */
@@ -263,7 +235,7 @@ inline void press (juce::Component& window, const juce::KeyPress& key)
 {
     focus (window);
     window.getPeer()->handleKeyPress (key);
-    pumpFor (5);
+    pumpMessagesFor (5);
 }
 
 /** Types text into the focused component, Return for line breaks. */
@@ -279,7 +251,7 @@ inline void type (juce::Component& window, const juce::String& text)
             window.getPeer()->handleKeyPress (juce::KeyPress ((int) c, juce::ModifierKeys(), c));
     }
 
-    pumpFor (20);
+    pumpMessagesFor (20);
 }
 
 inline const juce::KeyPress ctrlReturn { juce::KeyPress::returnKey, juce::ModifierKeys::commandModifier, 0 };

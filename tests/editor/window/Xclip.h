@@ -20,7 +20,7 @@ public:
         process.start (juce::StringArray { "xclip", "-quiet", "-selection", "clipboard", "-i", file.getFile().getFullPathName() },
                        0);
         // Owned once xclip has read the file and taken the selection.
-        pumpFor (300);
+        pumpMessagesFor (300);
     }
 
     ~ClipboardOwner()
@@ -50,7 +50,7 @@ inline juce::String readClipboardOutside (double timeoutMs = 5000.0)
         return xclip.readAllProcessOutput();
     });
 
-    pumpUntil ([&] { return reading.wait_for (std::chrono::seconds (0)) == std::future_status::ready; }, timeoutMs);
+    pumpMessagesUntil ([&] { return reading.wait_for (std::chrono::seconds (0)) == std::future_status::ready; }, timeoutMs);
     return reading.wait_for (std::chrono::seconds (0)) == std::future_status::ready ? reading.get() : juce::String();
 }
 } // namespace window

@@ -29,7 +29,7 @@ public:
 
     void take (TonquillEditor& editor, const juce::String& name, double settleMs = 250.0)
     {
-        pumpFor (settleMs);
+        pumpMessagesFor (settleMs);
         const auto picture = captureScreen (editor.getScreenBounds());
         const auto file = out.getChildFile (juce::String (++count).paddedLeft ('0', 2) + "-" + name + ".png");
         file.deleteFile();
@@ -44,14 +44,14 @@ public:
         auto* action = find (editor, "Action");
         click (*action);
         session.fake->set (reply);
-        pumpUntil ([&] { return editor.actionLabel() == "Build reply"; });
+        pumpMessagesUntil ([&] { return editor.actionLabel() == "Build reply"; });
         click (*action);
     }
 
     static void settle (Session& session, TonquillEditor& editor)
     {
-        pumpUntil ([&] { return session.processor->status().state != TonquillProcessor::BuildState::Building; }, 60000.0);
-        pumpFor (100);
+        pumpMessagesUntil ([&] { return session.processor->status().state != TonquillProcessor::BuildState::Building; }, 60000.0);
+        pumpMessagesFor (100);
         editor.finishAnimations();
     }
 
@@ -70,7 +70,7 @@ public:
             setCurrentTheme (theme.look);
             auto& editor = session.openWithFake();
             editor.setLook (theme.look);
-            pumpFor (600);
+            pumpMessagesFor (600);
             take (editor, "loader");
         }
 
@@ -79,7 +79,7 @@ public:
             Session session (false);
             auto& editor = session.openWithFake();
             editor.setLook (theme.look);
-            pumpUntil ([&] { return ! editor.isOpening(); }, 5000.0);
+            pumpMessagesUntil ([&] { return ! editor.isOpening(); }, 5000.0);
             take (editor, "guide-open");
         }
 
@@ -96,7 +96,7 @@ public:
         take (editor, "prompt-copied", 600.0);
 
         session.fake->set (replyWith (slowEffect));
-        pumpUntil ([&] { return editor.actionLabel() == "Build reply"; });
+        pumpMessagesUntil ([&] { return editor.actionLabel() == "Build reply"; });
         take (editor, "reply-ready");
 
         click (*action);
