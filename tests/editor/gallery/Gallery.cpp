@@ -1,5 +1,7 @@
 #include "Gallery.h"
 
+#include "MenuWindows.h"
+
 namespace gallery
 {
 std::vector<Picture>& pictures()
@@ -58,6 +60,33 @@ void Sheet::paint (juce::Graphics& g)
 
     if (painter)
         painter (g);
+}
+
+juce::Image menuPicture (juce::PopupMenu menu, const juce::PopupMenu::Options& options)
+{
+    menu.showMenuAsync (juce::PopupMenu::Options (options).withTargetScreenArea ({ 40, 40, 1, 1 }));
+
+    juce::Image shot;
+
+    if (auto* window = openMenuWindow())
+        shot = window->createComponentSnapshot (window->getLocalBounds(), true, scale);
+
+    juce::PopupMenu::dismissAllActiveMenus();
+
+    if (! shot.isValid())
+        return {};
+
+    Sheet sheet (juce::roundToInt ((float) shot.getWidth() / scale) + 2 * menuMargin,
+                 juce::roundToInt ((float) shot.getHeight() / scale) + 2 * menuMargin);
+    auto image = sheet.render();
+    juce::Graphics (image).drawImageAt (shot, juce::roundToInt (menuMargin * scale), juce::roundToInt (menuMargin * scale));
+    return image;
+}
+
+Probe menuBackgroundProbe()
+{
+    return sheetProbe (menuMargin + 1.5f, menuMargin + 1.5f,
+                       [] (const Theme& t) { return t.dark ? juce::Colour (0xFF17151F) : juce::Colours::white; });
 }
 
 void caption (juce::Graphics& g, const juce::String& text, juce::Rectangle<int> area)

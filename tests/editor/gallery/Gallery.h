@@ -75,6 +75,15 @@ public:
     void paint (juce::Graphics& g) override;
 };
 
+/** The menu as it opens near the screen's top-left corner, on a sheet with menuMargin around it;
+    an invalid image when it does not open. Give the menu its look-and-feel first. */
+juce::Image menuPicture (juce::PopupMenu menu, const juce::PopupMenu::Options& options);
+
+constexpr int menuMargin = 20;
+
+/** The menu background's colour, just inside a menu picture's top-left corner. */
+Probe menuBackgroundProbe();
+
 /** A small caption in the look's muted colour, for labelling parts of a sheet. */
 void caption (juce::Graphics& g, const juce::String& text, juce::Rectangle<int> area);
 } // namespace gallery

@@ -6,8 +6,6 @@
 
 namespace
 {
-constexpr int menuMargin = 20;
-
 // A look's swatch as a menu item image.
 std::unique_ptr<juce::Drawable> swatchImage (Theme::Look look)
 {
@@ -19,17 +17,6 @@ std::unique_ptr<juce::Drawable> swatchImage (Theme::Look look)
     auto drawable = std::make_unique<juce::DrawableImage>();
     drawable->setImage (image);
     return drawable;
-}
-
-juce::Component* openMenuWindow()
-{
-    auto& desktop = juce::Desktop::getInstance();
-
-    for (int i = desktop.getNumComponents(); --i >= 0;)
-        if (auto* c = desktop.getComponent (i); c != nullptr && c->isVisible() && c->getName() == "menu")
-            return c;
-
-    return nullptr;
 }
 
 const gallery::Register menuPicture (
@@ -50,30 +37,9 @@ const gallery::Register menuPicture (
 
         // Menus never take a component's look-and-feel: it is given explicitly.
         menu.setLookAndFeel (&gallery::lookAndFeel());
-        menu.showMenuAsync (juce::PopupMenu::Options()
-                                .withTargetScreenArea ({ 40, 40, 1, 1 })
-                                .withMinimumWidth (200)
-                                .withInitiallySelectedItem (2));
-
-        juce::Image shot;
-
-        if (auto* window = openMenuWindow())
-            shot = window->createComponentSnapshot (window->getLocalBounds(), true, gallery::scale);
-
-        juce::PopupMenu::dismissAllActiveMenus();
-
-        if (! shot.isValid())
-            return juce::Image();
-
-        gallery::Sheet sheet (juce::roundToInt ((float) shot.getWidth() / gallery::scale) + 2 * menuMargin,
-                              juce::roundToInt ((float) shot.getHeight() / gallery::scale) + 2 * menuMargin);
-        auto image = sheet.render();
-        juce::Graphics (image).drawImageAt (shot, juce::roundToInt (menuMargin * gallery::scale),
-                                            juce::roundToInt (menuMargin * gallery::scale));
-        return image;
+        return gallery::menuPicture (menu, juce::PopupMenu::Options().withMinimumWidth (200).withInitiallySelectedItem (2));
     },
-    { gallery::sheetProbe (menuMargin + 1.5f, menuMargin + 1.5f,
-                           [] (const Theme& t) { return t.dark ? juce::Colour (0xFF17151F) : juce::Colours::white; }) });
+    { gallery::menuBackgroundProbe() });
 
 const gallery::Register tooltip (
     "tooltip",

@@ -1,0 +1,20 @@
+#include "ToastPainting.h"
+
+#include "Painting.h"
+#include "Theme.h"
+
+void paintToast (juce::Graphics& g, const juce::Component& panel, const juce::String& text)
+{
+    const auto& theme = currentTheme();
+    const auto card = painting::innerBounds (panel);
+
+    g.setColour (theme.panel.withAlpha (1.0f));
+    g.fillRoundedRectangle (card, 12.0f);
+    g.setColour (theme.line);
+    g.drawRoundedRectangle (card, 12.0f, 1.0f);
+
+    g.setColour (theme.ink);
+    g.setFont (theme.body (12.5f, false));
+    g.drawFittedText (text, { 14, 0, juce::jmax (panel.getWidth() - 28, 0), panel.getHeight() },
+                      juce::Justification::centredLeft, 2, 0.9f);
+}
