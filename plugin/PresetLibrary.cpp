@@ -312,6 +312,8 @@ juce::File PresetLibrary::settingsFolder()
 
 void PresetLibrary::refresh()
 {
+    rereadSharedSettings();
+
     std::vector<PresetInfo> user;
     const auto folder = userFolder();
 
@@ -469,6 +471,13 @@ juce::String PresetLibrary::save (juce::var preset, const juce::String& name, ju
 
 bool PresetLibrary::rename (const juce::String& id, const juce::String& newName, juce::String& finalName, juce::String& error)
 {
+    juce::String newId;
+    return rename (id, newName, finalName, newId, error);
+}
+
+bool PresetLibrary::rename (const juce::String& id, const juce::String& newName, juce::String& finalName,
+                            juce::String& renamedId, juce::String& error)
+{
     refresh();
     const auto* entry = find (id);
 
@@ -526,10 +535,17 @@ bool PresetLibrary::rename (const juce::String& id, const juce::String& newName,
     }
 
     finalName = name;
+    renamedId = newId;
     return true;
 }
 
 bool PresetLibrary::remove (const juce::String& id, juce::String& error)
+{
+    bool movedToTrash = false;
+    return remove (id, error, movedToTrash);
+}
+
+bool PresetLibrary::remove (const juce::String& id, juce::String& error, bool& movedToTrash)
 {
     const auto* entry = find (id);
 
@@ -541,7 +557,8 @@ bool PresetLibrary::remove (const juce::String& id, juce::String& error)
 
     const auto file = entry->file;
     const bool trash = UserFolders::folderFromEnvironment ("TONQUILL_PRESET_DIR") == juce::File();
-    bool gone = ! file.existsAsFile() && ! file.isSymbolicLink();
+    const bool wasGone = ! file.existsAsFile() && ! file.isSymbolicLink();
+    bool gone = wasGone;
 
     if (! gone)
         gone = trash ? UserFolders::moveToTrash (file) : ::unlink (file.getFullPathName().toRawUTF8()) == 0;
@@ -551,6 +568,8 @@ bool PresetLibrary::remove (const juce::String& id, juce::String& error)
         error = trash ? "The preset couldn't be moved to the Trash." : "The preset couldn't be deleted.";
         return false;
     }
+
+    movedToTrash = trash && ! wasGone;
 
     updateSettings ([&] (Settings& s)
     {
@@ -639,6 +658,20 @@ void PresetLibrary::loadSettings()
         settings.still = (bool) drawing.getProperty ("still", false);
         setCurrentDrawing (settings);
     }
+}
+
+void PresetLibrary::rereadSharedSettings()
+{
+    const auto onDisk = readJsonObject (settingsFile(), maxSettingsFileBytes);
+
+    if (! isJsonObject (onDisk))
+        return;
+
+    if (onDisk.hasProperty ("favourites"))
+        favourites = stringsOf (onDisk["favourites"]);
+
+    if (onDisk.hasProperty ("look"))
+        look = onDisk["look"].toString();
 }
 
 bool PresetLibrary::updateSettings (const std::function<bool (Settings&)>& change)

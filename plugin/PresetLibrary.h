@@ -39,7 +39,8 @@ public:
     /** $TONQUILL_SETTINGS_DIR, or the Tonquill folder in the user's config folder. */
     static juce::File settingsFolder();
 
-    /** Re-reads the user preset folder. Invalidates pointers from find. */
+    /** Re-reads the user preset folder, and the favourites and look another instance may have
+        stored since. Invalidates pointers from find. */
     void refresh();
 
     const PresetInfo* find (const juce::String& id) const;
@@ -61,9 +62,16 @@ public:
 
     bool rename (const juce::String& id, const juce::String& newName, juce::String& finalName, juce::String& error);
 
+    /** The same, also giving the id the preset has afterwards (a new file name gives a new id). */
+    bool rename (const juce::String& id, const juce::String& newName, juce::String& finalName, juce::String& newId,
+                 juce::String& error);
+
     /** Moves a user preset to the Trash (or deletes it when the preset folder
         comes from TONQUILL_PRESET_DIR). */
     bool remove (const juce::String& id, juce::String& error);
+
+    /** The same, also telling whether the file went to the Trash (else it was deleted outright). */
+    bool remove (const juce::String& id, juce::String& error, bool& movedToTrash);
 
     void setFavourite (const juce::String& id, bool on);
     void setLook (const juce::String& id);
@@ -96,6 +104,7 @@ private:
     // a readable file untouched.
     bool updateSettings (const std::function<bool (Settings&)>& change);
     void loadSettings();
+    void rereadSharedSettings();
     void rememberNames();
 
     int howItWorksCount = 0;

@@ -494,11 +494,17 @@ TEST_F (PresetLibraryTest, RenameKeepsTheFileNameInStepWithTheName)
 
     // The file name of another preset is never taken over.
     writeFile ("Pad.tonquill", "{\"name\": \"Other\"}");
-    EXPECT_TRUE (library.rename ("user:Big Lead.tonquill", "Pad", finalName, error));
+    juce::String newId;
+    EXPECT_TRUE (library.rename ("user:Big Lead.tonquill", "Pad", finalName, newId, error));
     EXPECT_EQ (finalName, "Pad");
+    EXPECT_EQ (newId, "user:Pad (2).tonquill") << "the new id comes from the rename, not from the name";
     EXPECT_NE (library.find ("user:Pad (2).tonquill"), nullptr);
     EXPECT_EQ (library.find ("user:Pad.tonquill")->name, "Other");
     EXPECT_EQ (library.favourites, juce::StringArray ({ "user:Pad (2).tonquill" }));
+
+    // Kept in its own file, a preset keeps its id.
+    EXPECT_TRUE (library.rename (newId, "Pad", finalName, newId, error));
+    EXPECT_EQ (newId, "user:Pad (2).tonquill");
 }
 
 TEST_F (PresetLibraryTest, RenameRefusals)
@@ -534,7 +540,9 @@ TEST_F (PresetLibraryTest, RemoveDeletesOutrightWhenTheFolderComesFromTheEnviron
     library.setFavourite (id, true);
     library.setFavourite ("factory:tape_echo", true);
 
-    EXPECT_TRUE (library.remove (id, error));
+    bool movedToTrash = true;
+    EXPECT_TRUE (library.remove (id, error, movedToTrash));
+    EXPECT_FALSE (movedToTrash);
     EXPECT_FALSE (presetFolder().getChildFile ("Gone.tonquill").exists());
     EXPECT_FALSE ((scratch / "data/Trash").exists());
     EXPECT_EQ (library.find (id), nullptr);
@@ -576,7 +584,9 @@ TEST_F (PresetLibraryTest, RemoveMovesToTheTrashAndKeepsTheFileWhenThatFails)
     EXPECT_EQ (library.favourites, juce::StringArray ({ kept }));
 
     env.set ("XDG_DATA_HOME", (scratch / "data").getFullPathName());
-    EXPECT_TRUE (library.remove (binned, error));
+    bool movedToTrash = false;
+    EXPECT_TRUE (library.remove (binned, error, movedToTrash));
+    EXPECT_TRUE (movedToTrash);
     EXPECT_EQ (library.find (binned), nullptr);
     EXPECT_FALSE ((home / "Documents/Tonquill/Presets/Binned.tonquill").exists());
     EXPECT_TRUE ((scratch / "data/Trash/files/Binned.tonquill").existsAsFile());
@@ -757,6 +767,13 @@ TEST_F (PresetLibraryTest, InstancesSharingSettingsKeepEachOthersChanges)
     PresetLibrary third;
     EXPECT_EQ (third.favourites, juce::StringArray ({ "factory:ping_pong" }));
     EXPECT_EQ (third.look, "glow");
+    // An instance made earlier takes another's changes over when it refreshes.
+    second.setLook ("halo");
+    second.setFavourite ("factory:tape_echo", true);
+    EXPECT_EQ (third.look, "glow");
+    third.refresh();
+    EXPECT_EQ (third.look, "halo");
+    EXPECT_EQ (third.favourites, juce::StringArray ({ "factory:ping_pong", "factory:tape_echo" }));
 }
 
 TEST_F (PresetLibraryTest, AFailedSettingsWriteKeepsTheSettingsInMemory)
