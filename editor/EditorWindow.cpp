@@ -34,10 +34,10 @@ TonquillEditor::TonquillEditor (TonquillProcessor& p, std::unique_ptr<Clipboard>
     wireComposer();
 
     addChildComponent (callout);
+    wirePresets();
     toast.setInterceptsMouseClicks (false, false);
     toast.painter = [this] (juce::Graphics& g, PaintedPanel& panel) { paintToast (g, panel); };
     addChildComponent (toast);
-    explorer.onClose = [this] { closeExplorer (false); };
     addChildComponent (explorer);
     guide.onClose = [this] { composer.grabKeyboardFocus(); };
     addChildComponent (guide);
@@ -75,11 +75,13 @@ TonquillEditor::TonquillEditor (TonquillProcessor& p, std::unique_ptr<Clipboard>
 
 TonquillEditor::~TonquillEditor()
 {
+    leaveExplorerOnClose();
     stopTimer();
     clipboardReader.onRead = nullptr;
     glContext.detach();
 
     composer.removeKeyListener (this);
+    popover.nameEditor.removeKeyListener (this);
     brandArea.removeMouseListener (this);
     processorRef.broadcaster.removeChangeListener (this);
 
@@ -123,7 +125,7 @@ void TonquillEditor::wireTopBar()
     codeButton.onClick = [this] { setCodeVisible (codeButton.getToggleState()); };
 
     saveButton.getProperties().set ("primary", true);
-    saveButton.onClick = [this] { openSave(); };
+    saveButton.onClick = [this] { toggleSave(); };
     presetsButton.onClick = [this] { openExplorer(); };
 
     for (auto* button : std::initializer_list<juce::Component*> { &nameButton, &prevPresetButton, &nextPresetButton,
@@ -439,6 +441,18 @@ bool TonquillEditor::keyPressed (const juce::KeyPress& key)
 
 bool TonquillEditor::keyPressed (const juce::KeyPress& key, juce::Component* origin)
 {
+    if (origin == &popover.nameEditor)
+    {
+        if (key == juce::KeyPress::returnKey)
+            saveFromBox();
+        else if (key == juce::KeyPress::escapeKey)
+            popover.hide();
+        else
+            return false;
+
+        return true;
+    }
+
     if (origin != &composer)
         return false;
 

@@ -17,6 +17,7 @@
 #include "NameButton.h"
 #include "PaintedPanel.h"
 #include "PluginProcessor.h"
+#include "Popover.h"
 #include "PresetExplorer.h"
 #include "Theme.h"
 #include "ThemeChip.h"
@@ -171,14 +172,38 @@ private:
     void checkBackground (double now);
 
     // Preset menus, the save box, loading and the explorer (EditorPresets.cpp).
+    enum class LoadStart
+    {
+        started,
+        unknown, // the library does not know the id
+        failed
+    };
+
+    void wirePresets();
+    void toggleSave();
     void openSave();
+    void saveFromBox();
+    bool saveLiveEffect (const juce::String& name, juce::String& storedName, juce::String& error);
+    void saveThenLoad();
+    bool dismissPopover();
     void showNameMenu();
     void showThemeMenu();
     void showSettingsMenu();
+    std::function<void (int)> lookMenuResult();
+    void chooseFromLookMenu (int result);
+    bool replyStillBuilding() const;
     void stepPreset (int delta);
+    void requestLoad (const juce::String& id);
+    LoadStart startLoad (const juce::String& id, juce::String& error);
+    bool loadPreset (const juce::String& id);
+    PresetExplorer::Start explorerStart() const;
     void openExplorer();
     void closeExplorer (bool chosen);
-    bool dismissPopover();
+    void leaveExplorerOnClose();
+    void explorerAudition (const juce::String& id);
+    void explorerLoad (PresetExplorer::LoadMode mode);
+    void explorerRename (const juce::String& id, const juce::String& newName);
+    void explorerDelete (const juce::String& id);
     void paintToast (juce::Graphics& g, PaintedPanel& panel);
 
     //==============================================================================
@@ -279,6 +304,7 @@ private:
     float foldTarget = 0.0f;
     double foldStart = 0.0;
 
+    Popover popover;
     juce::String pendingLoadId;
     PaintedPanel toast;
     juce::String toastText;
@@ -288,6 +314,8 @@ private:
     TonquillProcessor::Snapshot explorerSnapshot;
     PresetExplorer::Start startAtOpen;
     bool auditioned = false;
+    // The preset whose audition was started last, while its build may still be under way.
+    juce::String auditionedId;
     juce::StringArray browseOrder;
     juce::String browseLabel;
 

@@ -1,7 +1,7 @@
 #include "Popover.h"
 
+#include "EditorStyle.h"
 #include "TextDrawing.h"
-#include "TextEditorStyle.h"
 #include "Theme.h"
 
 Popover::Popover()

@@ -1,8 +1,8 @@
 #include "PresetFlow.h"
 
-#include "PresetExplorerText.h"
+#include "EditorText.h"
 
-using explorer::quoted;
+using editortext::quoted;
 
 namespace presetflow
 {

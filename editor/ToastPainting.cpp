@@ -6,12 +6,7 @@
 void paintToast (juce::Graphics& g, const juce::Component& panel, const juce::String& text)
 {
     const auto& theme = currentTheme();
-    const auto card = painting::innerBounds (panel);
-
-    g.setColour (theme.panel.withAlpha (1.0f));
-    g.fillRoundedRectangle (card, 12.0f);
-    g.setColour (theme.line);
-    g.drawRoundedRectangle (card, 12.0f, 1.0f);
+    painting::drawCard (g, painting::innerBounds (panel), 12.0f, 1.0f);
 
     g.setColour (theme.ink);
     g.setFont (theme.body (12.5f, false));

@@ -2,6 +2,7 @@
 // while the real window (OpenGL background and all) shows: tonquill_window_shots <folder> [look…].
 // Writes <folder>/<look>/<nn>-<state>.png.
 
+#include "MenuWindows.h"
 #include "ScreenCapture.h"
 #include "XlibThreads.h"
 #include "WindowHarness.h"
@@ -29,8 +30,13 @@ public:
 
     void take (TonquillEditor& editor, const juce::String& name, double settleMs = 250.0)
     {
+        take (editor.getScreenBounds(), name, settleMs);
+    }
+
+    void take (juce::Rectangle<int> area, const juce::String& name, double settleMs = 250.0)
+    {
         pumpMessagesFor (settleMs);
-        const auto picture = captureScreen (editor.getScreenBounds());
+        const auto picture = captureScreen (area);
         const auto file = out.getChildFile (juce::String (++count).paddedLeft ('0', 2) + "-" + name + ".png");
         file.deleteFile();
         juce::FileOutputStream stream (file);
@@ -123,6 +129,63 @@ public:
         session.processor->getBypassParameter()->setValueNotifyingHost (0.0f);
         click (*find (editor, "Code"));
         take (editor, "code-panel");
+        click (*find (editor, "Close"));
+
+        presets (session, editor);
+    }
+
+    // The save box, the question before an unsaved effect is replaced, the three menus and the
+    // preset explorer over the window.
+    void presets (Session& session, TonquillEditor& editor)
+    {
+        session.folders.writeExamples();
+
+        click (*find (editor, "Save preset"));
+        take (editor, "save-popover");
+        press (editor, juce::KeyPress (juce::KeyPress::escapeKey));
+
+        click (*find (editor, "Next preset"));
+        take (editor, "unsaved-question");
+        press (editor, juce::KeyPress (juce::KeyPress::escapeKey));
+
+        const std::pair<juce::Component*, const char*> menus[] = {
+            { ofType<NameButton> (editor), "preset-menu" },
+            { ofType<ThemeChip> (editor), "theme-menu" },
+            { find (editor, "Settings"), "settings-menu" },
+        };
+
+        for (const auto& [opener, name] : menus)
+        {
+            click (*opener);
+            pumpMessagesFor (300);
+            auto area = editor.getScreenBounds();
+
+            if (auto* menu = openMenuWindow())
+                area = area.getUnion (menu->getScreenBounds());
+
+            take (area, name, 0.0);
+            juce::PopupMenu::dismissAllActiveMenus();
+            pumpMessagesFor (100);
+        }
+
+        click (*find (editor, "Presets"));
+        auto* explorer = ofType<PresetExplorer> (editor);
+        explorer->select ("user:Basement Kit.tonquill", true);
+        settle (session, editor);
+        session.play (0.3f, 40);
+        take (editor, "explorer");
+        click (explorer->cancelButton);
+        settle (session, editor);
+    }
+
+    template <typename Type>
+    static Type* ofType (juce::Component& root)
+    {
+        for (auto* child : root.getChildren())
+            if (auto* found = dynamic_cast<Type*> (child))
+                return found;
+
+        return nullptr;
     }
 
 private:
