@@ -12,7 +12,7 @@ using LoadMode = PresetExplorer::LoadMode;
 
 namespace
 {
-const juce::String unreadable = "That preset couldn't be read.";
+const char* const unreadable = "That preset couldn't be read.";
 } // namespace
 
 void TonquillEditor::wirePresets()
@@ -442,7 +442,7 @@ void TonquillEditor::explorerLoad (LoadMode mode)
 
         if (startLoad (selected, error) != LoadStart::started)
         {
-            const auto said = error.isNotEmpty() ? error : unreadable;
+            const auto said = error.isNotEmpty() ? error : juce::String (unreadable);
             showToast (savedAs.isEmpty() ? said : presetflow::savedToast (savedAs) + " " + said);
             return;
         }
