@@ -671,7 +671,7 @@ void PresetLibrary::rereadSharedSettings()
         favourites = stringsOf (onDisk["favourites"]);
 
     if (onDisk.hasProperty ("look"))
-        look = onDisk["look"].toString();
+        look = lookOf (onDisk);
 }
 
 bool PresetLibrary::updateSettings (const std::function<bool (Settings&)>& change)
