@@ -45,3 +45,15 @@ void focusWindow (void* nativeWindow)
     XSync (display, False);
     XCloseDisplay (display);
 }
+
+void movePointer (juce::Point<int> screen)
+{
+    auto* display = XOpenDisplay (nullptr);
+
+    if (display == nullptr)
+        return;
+
+    XWarpPointer (display, None, DefaultRootWindow (display), 0, 0, 0, 0, screen.x, screen.y);
+    XSync (display, False);
+    XCloseDisplay (display);
+}

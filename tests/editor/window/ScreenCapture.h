@@ -9,3 +9,6 @@ juce::Image captureScreen (juce::Rectangle<int> area);
 /** Gives the window the display's keyboard focus now; hosts and window managers do this when the
     user clicks into a window. */
 void focusWindow (void* nativeWindow);
+
+/** Moves the display's pointer to a point on the screen. */
+void movePointer (juce::Point<int> screen);

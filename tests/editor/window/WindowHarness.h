@@ -224,6 +224,9 @@ inline void click (juce::Component& target, std::optional<juce::Point<int>> at =
 {
     const auto local = at.value_or (target.getLocalBounds().getCentre());
     focus (target);
+    // Menus also look at where the display's pointer is: keep it with the click.
+    movePointer (target.localPointToGlobal (local));
+    pumpMessagesFor (10);
     mouse (target, local, false);
     mouse (target, local, true);
     mouse (target, local, false);
