@@ -5,11 +5,13 @@
 #include <functional>
 #include <memory>
 
-/** The clipboard's text, and whether it could be read whole. */
+/** The clipboard's text, whether it could be read whole, and if not, whether that is because
+    its owner never handed it over (rather than it being too large). */
 struct ClipboardText
 {
     juce::String text;
     bool whole = true;
+    bool answered = true;
 };
 
 /** The system clipboard as the window uses it: copying on the message thread, reading from a

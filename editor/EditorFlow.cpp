@@ -89,7 +89,9 @@ void TonquillEditor::clipboardRead (ClipboardReader::Purpose purpose, const Repl
 {
     if (purpose == ClipboardReader::Purpose::paste)
     {
-        if (actionMode == ActionMode::PasteReply)
+        // Not behind the explorer: leaving it puts the previous effect back over any build.
+        // The reply stays on the clipboard for the next press.
+        if (actionMode == ActionMode::PasteReply && ! explorer.isVisible())
             takeReply (check);
 
         return;
@@ -118,6 +120,11 @@ void TonquillEditor::takeReply (const ReplyCheck& check)
         case ReplyCheck::Result::noCode:
             showCallout ("No effect code on your clipboard yet",
                          "Copy the whole reply, including the code block, then press here again.", 5.0);
+            return;
+
+        case ReplyCheck::Result::noAnswer:
+            showCallout ("The clipboard didn't answer",
+                         "The app that copied the reply didn't hand it over in time. Copy the reply again, then press here again.", 5.0);
             return;
 
         case ReplyCheck::Result::notWhole:
@@ -158,12 +165,27 @@ void TonquillEditor::testEditedCode()
     }
 
     processorRef.requestBuild (source, composer.getText());
+    codeTested = source;
 }
 
 void TonquillEditor::showCode (const juce::String& source)
 {
     codeEditor.setText (source, false);
     codeShown = source;
+    codeTested.clear();
+}
+
+void TonquillEditor::showCodeRefused()
+{
+    showCallout ("This code is too long", "An effect can have at most 64 KB of code. The text wasn't added.", 5.0);
+}
+
+void TonquillEditor::showRequestRefused()
+{
+    showCallout ("This request is too long",
+                 "A request can have at most " + juce::String (editortext::maxRequestLength)
+                     + " characters. The text wasn't added.",
+                 5.0);
 }
 
 void TonquillEditor::backToDescribe()
@@ -178,6 +200,10 @@ void TonquillEditor::backToDescribe()
 
 void TonquillEditor::requestChanged()
 {
+    // A refused paste reports a change too; its callout stays.
+    if (composer.getText() == processorRef.request())
+        return;
+
     processorRef.setRequest (composer.getText());
     hideCallout();
     layoutComposer();

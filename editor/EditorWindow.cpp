@@ -183,9 +183,9 @@ void TonquillEditor::wireTray()
     codeEditor.setReturnKeyStartsNewLine (true);
     codeEditor.setTabKeyUsedAsCharacter (true);
     codeEditor.setScrollbarsShown (true);
-    // Typing or pasting past the engine's limit stops at the limit; "Test edited code" checks
-    // the size in bytes.
-    codeEditor.setInputRestrictions (maxCodeBytes);
+    // Typing or pasting past the engine's limit is refused with a callout; "Test edited code"
+    // checks the size in bytes.
+    codeEditor.setInputFilter (&codeLimit, false);
     showCode (processorRef.activeSource());
     testCodeButton.onClick = [this] { testEditedCode(); };
     closeCodeButton.onClick = [this]
@@ -208,8 +208,8 @@ void TonquillEditor::wireComposer()
     composer.setIndents (0, 0);
     composer.setBorder (juce::BorderSize<int> (0));
     composer.setTitle ("Describe the effect");
-    composer.setInputRestrictions (editortext::maxRequestLength);
-    composer.setText (processorRef.request().substring (0, editortext::maxRequestLength), false);
+    composer.setInputFilter (&requestLimit, false);
+    composer.setText (processorRef.request(), false);
     composer.addKeyListener (this);
     composer.onFocusGained = [this] { focusedChild = &composer; };
     composer.onTextChange = [this] { requestChanged(); };
@@ -276,13 +276,16 @@ void TonquillEditor::refreshFromProcessor()
     if (lastState != BuildState::Building)
     {
         // Only the build of the pasted reply empties the request it answered, and only while
-        // that request is still in the box; the change goes to the processor like typing.
+        // that request is still in the box; the change goes to the processor at once.
         const bool pasteWentLive = buildFromPaste && previousState == BuildState::Building
                                    && lastState == BuildState::Ready && source == pastedCode;
         buildFromPaste = false;
 
         if (pasteWentLive && ! promptCopied && ! explorer.isVisible() && composer.getText() == pastedRequest)
-            composer.setText ({}, true);
+        {
+            composer.setText ({}, false);
+            requestChanged();
+        }
     }
 
     if (hasEffect != hadEffect)
@@ -326,7 +329,9 @@ void TonquillEditor::refreshFromProcessor()
     {
         const bool edited = codeEditor.getText() != codeShown;
 
-        if (! edited || source != codeShown)
+        if (edited && source != codeShown && source == codeTested)
+            codeShown = source; // the tested edit went live: what was typed since stays
+        else if (! edited || source != codeShown)
             showCode (source);
     }
 

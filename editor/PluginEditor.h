@@ -9,10 +9,12 @@
 #include "DiscVisual.h"
 #include "EditorGeometry.h"
 #include "EditorStyle.h"
+#include "EditorText.h"
 #include "ExpandButton.h"
 #include "HowItWorks.h"
 #include "IconButton.h"
 #include "IndicatorRules.h"
+#include "InputLimit.h"
 #include "LinkButton.h"
 #include "NameButton.h"
 #include "PaintedPanel.h"
@@ -146,6 +148,8 @@ private:
 
     // The flow's reactions.
     void putPromptOut (const juce::String& prompt, const juce::String& calloutTitle);
+    void showCodeRefused();
+    void showRequestRefused();
     void requestChanged();
     void clipboardRead (ClipboardReader::Purpose purpose, const ReplyCheck& check);
     void takeReply (const ReplyCheck& check);
@@ -269,12 +273,17 @@ private:
     int trayBottom = 510;
 
     PaintedPanel codePanel;
+    // Before the boxes they filter, so they outlive them.
+    InputLimit codeLimit { maxCodeBytes, [this] { showCodeRefused(); } };
+    InputLimit requestLimit { editortext::maxRequestLength, [this] { showRequestRefused(); } };
     FocusReportingEditor codeEditor;
     juce::TextButton testCodeButton { "Test edited code" };
     juce::TextButton closeCodeButton { "Close" };
     // The source last put into the code editor by the window; the text differs from it while
-    // the user's edits are neither tested nor replaced.
+    // the user's edits are neither tested nor replaced. An edit sent to the test is the user's
+    // own when it goes live.
     juce::String codeShown;
+    juce::String codeTested;
 
     juce::Rectangle<int> composerBounds;
     FocusReportingEditor composer;

@@ -11,6 +11,12 @@ ReplyCheck checkReply (const ClipboardText& text)
 {
     ReplyCheck check;
 
+    if (! text.answered)
+    {
+        check.result = ReplyCheck::Result::noAnswer;
+        return check;
+    }
+
     if (! text.whole)
     {
         check.result = ReplyCheck::Result::notWhole;

@@ -10,7 +10,8 @@ struct ReplyCheck
         code = 0,      // effect code to build
         noCode = 1,    // no code, or the plug-in's own prompt
         notWhole = 2,  // the clipboard could not be read whole
-        tooLong = 3    // code beyond the engine's size limit
+        tooLong = 3,   // code beyond the engine's size limit
+        noAnswer = 4   // the clipboard's owner did not hand the text over
     };
 
     Result result = Result::noCode;

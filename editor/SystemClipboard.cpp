@@ -77,26 +77,28 @@ public:
     ClipboardText read (const std::function<bool()>& stop) override
     {
         if (! connect())
-            return { {}, false };
+            return noAnswer();
 
         if (XGetSelectionOwner (display, clipboard) == None)
             return {};
 
         for (const auto target : { utf8, (Atom) XA_STRING })
         {
+            // A late answer to an earlier request that timed out is not this one's.
+            XSync (display, True);
             XDeleteProperty (display, window, property);
             XConvertSelection (display, clipboard, target, property, window, CurrentTime);
             XFlush (display);
 
             XEvent answer;
-            const auto answered = waitFor (stop, answer, [this] (const XEvent& e)
+            const auto answered = waitFor (stop, answer, [this, target] (const XEvent& e)
             {
                 return e.type == SelectionNotify && e.xselection.requestor == window
-                       && e.xselection.selection == clipboard;
+                       && e.xselection.selection == clipboard && e.xselection.target == target;
             });
 
             if (! answered)
-                return { {}, false };
+                return noAnswer();
 
             if (answer.xselection.property != None)
                 return readProperty (stop);
@@ -106,6 +108,16 @@ public:
     }
 
 private:
+    static ClipboardText noAnswer()
+    {
+        return { {}, false, false };
+    }
+
+    static ClipboardText tooLarge()
+    {
+        return { {}, false, true };
+    }
+
     bool connect()
     {
         if (display != nullptr)
@@ -148,8 +160,15 @@ private:
         }
     }
 
-    // One read of the whole property, deleted afterwards; false when it is longer than the limit.
-    bool take (std::string& bytes, Atom& type)
+    enum class Taken
+    {
+        whole,
+        tooLarge,
+        failed
+    };
+
+    // One read of the whole property, deleted afterwards.
+    Taken take (std::string& bytes, Atom& type)
     {
         int format = 0;
         unsigned long count = 0;
@@ -159,7 +178,7 @@ private:
         if (XGetWindowProperty (display, window, property, 0, (long) (maxBytes / 4 + 1), True, AnyPropertyType, &type,
                                 &format, &count, &after, &data)
             != Success)
-            return false;
+            return Taken::failed;
 
         if (data != nullptr)
         {
@@ -172,7 +191,7 @@ private:
         if (after > 0)
             XDeleteProperty (display, window, property);
 
-        return after == 0;
+        return after == 0 ? Taken::whole : Taken::tooLarge;
     }
 
     ClipboardText readProperty (const std::function<bool()>& stop)
@@ -180,8 +199,8 @@ private:
         std::string bytes;
         Atom type = None;
 
-        if (! take (bytes, type))
-            return { {}, false };
+        if (const auto taken = take (bytes, type); taken != Taken::whole)
+            return taken == Taken::tooLarge ? tooLarge() : noAnswer();
 
         // A large text comes in parts: each new value of the property is the next one, until an
         // empty one.
@@ -198,10 +217,13 @@ private:
                            && e.xproperty.state == PropertyNewValue;
                 });
 
+                if (! arrived)
+                    return noAnswer();
+
                 std::string part;
 
-                if (! arrived || ! take (part, type))
-                    return { {}, false };
+                if (const auto taken = take (part, type); taken != Taken::whole)
+                    return taken == Taken::tooLarge ? tooLarge() : noAnswer();
 
                 if (part.empty())
                     break;
@@ -209,7 +231,7 @@ private:
                 bytes += part;
 
                 if (bytes.size() > maxBytes)
-                    return { {}, false };
+                    return tooLarge();
             }
         }
 

@@ -30,6 +30,7 @@ TEST (ReplyCheckTest, OnlyAWholeReplyWithCodeWithinTheLimitIsBuilt)
         { "prose only", { "Sorry, I can't help with that.", true }, ReplyCheck::Result::noCode },
         { "empty clipboard", { {}, true }, ReplyCheck::Result::noCode },
         { "read in part", { reply (code), false }, ReplyCheck::Result::notWhole },
+        { "owner never answered", { {}, false, false }, ReplyCheck::Result::noAnswer },
         { "code beyond the limit", { reply (big), true }, ReplyCheck::Result::tooLong },
     };
 

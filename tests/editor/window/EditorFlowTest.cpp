@@ -199,6 +199,7 @@ TEST (EditorFlowTest, ARepliesWithoutUsableCodeBuildNothing)
 
     const std::pair<ClipboardText, const char*> unusable[] = {
         { { replyWith (effects::threeControls), false }, "The reply is too long to take" },
+        { { {}, false, false }, "The clipboard didn't answer" },
         { { replyWith ("process = _, _;\n// " + juce::String::repeatedString ("x", 70000)), true },
           "This code is too long" },
         { { "I can't write that effect.", true }, "No effect code on your clipboard yet" },
@@ -206,7 +207,7 @@ TEST (EditorFlowTest, ARepliesWithoutUsableCodeBuildNothing)
 
     for (const auto& [text, callout] : unusable)
     {
-        session.fake->set (text.text, text.whole);
+        session.fake->set (text);
         pumpMessagesFor (700);
         EXPECT_EQ (editor.actionLabel(), "Paste reply") << callout;
         click (*find (editor, "Action"));
@@ -323,12 +324,17 @@ TEST (EditorFlowTest, EditedCodeSurvivesRefreshesUntilTestedOrReplaced)
     ASSERT_TRUE (waitForState (session, BuildState::Failed));
     EXPECT_EQ (code.getText(), "process = nonsense;");
 
-    // A tested edit is the live code.
+    // A tested edit is the live code, and what is typed while it builds stays.
     code.setText (edited, true);
     click (*find (editor, "Test edited code"));
+    code.setText (edited + "\n// later", true);
     ASSERT_TRUE (waitForState (session, BuildState::Ready));
     EXPECT_EQ (session.processor->activeSource(), edited);
-    EXPECT_EQ (code.getText(), edited);
+    click (composerOf (editor));
+    session.processor->broadcaster.sendChangeMessage();
+    pumpMessagesFor (400);
+    EXPECT_EQ (code.getText(), edited + "\n// later");
+    code.setText (edited, true);
 
     // Another effect replaces an edit that was never tested.
     code.setText (edited + "\n// untested", true);
@@ -342,19 +348,31 @@ TEST (EditorFlowTest, LongTextsAreRefusedBeforeTheyReachTheEngine)
     Session session;
     auto& editor = session.openSettled();
 
-    // Pasting a huge text into the request box stops at its limit.
+    // A paste that doesn't fit the request box is refused whole, with a word, over a selection too.
     auto& composer = composerOf (editor);
     click (composer);
+    composer.insertTextAtCaret ("tape wobble");
+    pumpMessagesFor (50);
+    composer.setHighlightedRegion ({ 0, 4 });
     composer.insertTextAtCaret (juce::String::repeatedString ("tape ", 100000));
+    pumpMessagesFor (50);
+    EXPECT_EQ (composer.getText(), "tape wobble");
+    EXPECT_EQ (session.processor->request(), "tape wobble");
+    EXPECT_EQ (editor.shownCallout(), "This request is too long");
+    composer.insertTextAtCaret (juce::String::repeatedString ("x", 2000 - 11));
     EXPECT_EQ (composer.getText().length(), 2000);
 
-    // The code panel stops at the engine's size, and a test of more bytes than that is refused.
+    // So is one into the code panel beyond the engine's size; a test of more bytes than that is
+    // refused before it reaches the engine.
     click (*find (editor, "Code"));
     auto& code = codeOf (editor);
     click (code);
+    const auto shown = code.getText();
     const juce::String line ("process = _, _ : par(i, 2, *(0.5)); // a line of sixty-four ch\n");
     code.insertTextAtCaret (juce::String::repeatedString (line, 1100));
-    EXPECT_EQ (code.getText().length(), 65536);
+    pumpMessagesFor (50);
+    EXPECT_EQ (code.getText(), shown);
+    EXPECT_EQ (editor.shownCallout(), "This code is too long");
 
     const juce::String accented (juce::CharPointer_UTF8 ("// \xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\n"));
     code.setText ("process = _, _;\n" + juce::String::repeatedString (accented, 5000), true);

@@ -560,3 +560,32 @@ TEST (EditorPresetsTest, PresetsWaitForAReplyThatIsStillBuilding)
     EXPECT_EQ (session.processor->activeSource().trim(), slow) << "the reply went live";
     EXPECT_EQ (session.processor->presetId(), "");
 }
+
+TEST (EditorPresetsTest, AReplyReadWhileTheExplorerOpensIsLeftOnTheClipboard)
+{
+    Session session;
+    writePreset (session, "Alpha", juce::Time (2024, 3, 3, 10, 0));
+    auto& editor = session.openSettled();
+    editor.finishAnimations();
+    click (*find (editor, "Describe the effect"));
+    type (editor, "a small room");
+    click (*find (editor, "Action"));
+    session.fake->set (replyWith (effects::threeControls));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return editor.actionLabel() == "Build reply"; }));
+
+    // The read comes back only once the explorer is open: leaving it would undo that build.
+    session.fake->held = true;
+    click (*find (editor, "Action"));
+    click (*find (editor, "Presets"));
+    ASSERT_TRUE (childOfType<PresetExplorer> (editor).isVisible());
+    session.fake->held = false;
+    pumpMessagesFor (300);
+    EXPECT_EQ (session.processor->status().state, BuildState::Idle);
+
+    click (childOfType<PresetExplorer> (editor).cancelButton);
+    ASSERT_FALSE (childOfType<PresetExplorer> (editor).isVisible());
+    EXPECT_EQ (editor.actionLabel(), "Build reply");
+    click (*find (editor, "Action"));
+    ASSERT_TRUE (settled (session));
+    EXPECT_EQ (session.processor->activeSource().trim(), juce::String (effects::threeControls).trim());
+}

@@ -135,3 +135,25 @@ int IncrementalOwner::partsSent() const
 {
     return impl->parts.load();
 }
+
+SilentOwner::SilentOwner()
+{
+    auto* connection = XOpenDisplay (nullptr);
+
+    if (connection == nullptr)
+        return;
+
+    display = connection;
+    window = XCreateSimpleWindow (connection, DefaultRootWindow (connection), 0, 0, 1, 1, 0, 0, 0);
+    XSetSelectionOwner (connection, XInternAtom (connection, "CLIPBOARD", False), window, CurrentTime);
+    XSync (connection, False);
+}
+
+SilentOwner::~SilentOwner()
+{
+    if (auto* connection = static_cast<Display*> (display))
+    {
+        XDestroyWindow (connection, window);
+        XCloseDisplay (connection);
+    }
+}

@@ -19,3 +19,16 @@ private:
     struct Impl;
     std::unique_ptr<Impl> impl;
 };
+
+/** Owns the clipboard on a display connection of its own and never answers a request for it, like
+    a program that hangs. */
+class SilentOwner
+{
+public:
+    SilentOwner();
+    ~SilentOwner();
+
+private:
+    void* display = nullptr;
+    unsigned long window = 0;
+};

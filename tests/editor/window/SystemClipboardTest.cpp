@@ -53,7 +53,24 @@ TEST (SystemClipboardTest, ReadsWhatAnotherProgramCopiedWholeAndLargeRepliesInPa
         IncrementalOwner owner (letters (5 * 1024 * 1024), 262144);
         const auto read = readWhilePumping (*clipboard);
         EXPECT_FALSE (read.whole);
+        EXPECT_TRUE (read.answered);
         EXPECT_TRUE (read.text.isEmpty());
+    }
+
+    // An owner that never answers is told apart from a text too large.
+    {
+        SilentOwner owner;
+        const auto read = readWhilePumping (*clipboard);
+        EXPECT_FALSE (read.whole);
+        EXPECT_FALSE (read.answered);
+    }
+
+    // The next owner is read as usual after it.
+    {
+        ClipboardOwner other ("after the silence");
+        const auto read = readWhilePumping (*clipboard);
+        EXPECT_TRUE (read.whole);
+        EXPECT_EQ (read.text, "after the silence");
     }
 }
 

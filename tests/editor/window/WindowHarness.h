@@ -10,8 +10,11 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <atomic>
+#include <chrono>
 #include <functional>
 #include <mutex>
+#include <thread>
 #include <optional>
 
 namespace window
@@ -27,17 +30,28 @@ public:
         ++copies;
     }
 
-    ClipboardText read (const std::function<bool()>&) override
+    ClipboardText read (const std::function<bool()>& stop) override
     {
+        // A held clipboard answers once let go, like an owner that is slow to hand the text over.
+        while (held && ! stop())
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+
         const std::lock_guard<std::mutex> hold (lock);
         ++reads;
         return content;
     }
 
+    std::atomic<bool> held { false };
+
     void set (const juce::String& text, bool whole = true)
     {
+        set (ClipboardText { text, whole });
+    }
+
+    void set (const ClipboardText& text)
+    {
         const std::lock_guard<std::mutex> hold (lock);
-        content = { text, whole };
+        content = text;
     }
 
     juce::String text()
