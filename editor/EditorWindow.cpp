@@ -209,7 +209,7 @@ void TonquillEditor::wireComposer()
     composer.setBorder (juce::BorderSize<int> (0));
     composer.setTitle ("Describe the effect");
     composer.setInputFilter (&requestLimit, false);
-    composer.setText (processorRef.request(), false);
+    composer.setText (processorRef.request().substring (0, editortext::maxRequestLength), false);
     composer.addKeyListener (this);
     composer.onFocusGained = [this] { focusedChild = &composer; };
     composer.onTextChange = [this] { requestChanged(); };
