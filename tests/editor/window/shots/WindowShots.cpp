@@ -129,6 +129,12 @@ public:
         session.processor->getBypassParameter()->setValueNotifyingHost (0.0f);
         click (*find (editor, "Code"));
         take (editor, "code-panel");
+
+        // A paste too long for the panel is refused with a word.
+        auto& code = *dynamic_cast<juce::TextEditor*> (find (editor, "Effect code"));
+        click (code);
+        code.insertTextAtCaret (juce::String::repeatedString ("// far too long\n", 5000));
+        take (editor, "code-refused");
         click (*find (editor, "Close"));
 
         presets (session, editor);
