@@ -138,6 +138,26 @@ public:
         click (*find (editor, "Close"));
 
         presets (session, editor);
+        refusals();
+    }
+
+    // A paste too long for the request box, and a clipboard whose owner never answers.
+    void refusals()
+    {
+        Session session;
+        auto& editor = session.openSettled();
+        editor.setLook (theme.look);
+        typeRequest (editor, "tape wobble");
+        auto& composer = *dynamic_cast<juce::TextEditor*> (find (editor, "Describe the effect"));
+        composer.insertTextAtCaret (juce::String::repeatedString ("tape ", 1000));
+        take (editor, "request-refused");
+
+        auto* action = find (editor, "Action");
+        click (*action);
+        session.fake->set (ClipboardText { {}, false, false });
+        pumpMessagesFor (700);
+        click (*action);
+        take (editor, "clipboard-no-answer");
     }
 
     // The save box, the question before an unsaved effect is replaced, the three menus and the
