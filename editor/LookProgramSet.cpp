@@ -24,7 +24,12 @@ void LookProgramSet::create (const std::function<juce::String (int)>& fragmentOf
 
         if (program->addVertexShader (vertexText) && program->addFragmentShader (fragmentText) && program->link())
         {
-            positionAttributes[i] = context.extensions.glGetAttribLocation (program->getProgramID(), "position");
+            const auto id = program->getProgramID();
+            const auto uniform = [&] (const char* name) { return context.extensions.glGetUniformLocation (id, name); };
+            locations[i] = { context.extensions.glGetAttribLocation (id, "position"),
+                             uniform ("uRes"), uniform ("uTime"), uniform ("uIntro"), uniform ("uLow"), uniform ("uMid"),
+                             uniform ("uHigh"), uniform ("uLevel"), uniform ("uKick"), uniform ("uBusy"),
+                             uniform ("uSpin"), uniform ("uSpec") };
             programs[i] = std::move (program);
         }
         else
@@ -64,35 +69,34 @@ void LookProgramSet::draw (int look, const DiscFrame& f, int width, int height)
     if (! canDraw (look))
         return;
 
-    auto& program = *programs[(size_t) look];
+    const auto& at = locations[(size_t) look];
+    auto& gl = context.extensions;
 
     glViewport (0, 0, width, height);
     juce::OpenGLHelpers::clear (kDiscPaper);
     glDisable (GL_BLEND);
 
-    program.use();
-    program.setUniform ("uRes", (GLfloat) width, (GLfloat) height);
-    program.setUniform ("uTime", f.time);
-    program.setUniform ("uIntro", f.intro);
-    program.setUniform ("uLow", f.low);
-    program.setUniform ("uMid", f.mid);
-    program.setUniform ("uHigh", f.high);
-    program.setUniform ("uLevel", f.level);
-    program.setUniform ("uKick", f.kick);
-    program.setUniform ("uBusy", f.busy);
-    program.setUniform ("uSpin", f.spin);
-    program.setUniform ("uSpec", f.spec.data(), (GLsizei) f.spec.size());
+    programs[(size_t) look]->use();
+    gl.glUniform2f (at.res, (GLfloat) width, (GLfloat) height);
+    gl.glUniform1f (at.time, f.time);
+    gl.glUniform1f (at.intro, f.intro);
+    gl.glUniform1f (at.low, f.low);
+    gl.glUniform1f (at.mid, f.mid);
+    gl.glUniform1f (at.high, f.high);
+    gl.glUniform1f (at.level, f.level);
+    gl.glUniform1f (at.kick, f.kick);
+    gl.glUniform1f (at.busy, f.busy);
+    gl.glUniform1f (at.spin, f.spin);
+    gl.glUniform1fv (at.spec, (GLsizei) f.spec.size(), f.spec.data());
 
-    auto& gl = context.extensions;
-    const auto position = positionAttributes[(size_t) look];
     gl.glBindBuffer (GL_ARRAY_BUFFER, vertexBuffer);
 
-    if (position >= 0)
+    if (at.position >= 0)
     {
-        gl.glVertexAttribPointer ((GLuint) position, 2, GL_FLOAT, GL_FALSE, 2 * sizeof (GLfloat), nullptr);
-        gl.glEnableVertexAttribArray ((GLuint) position);
+        gl.glVertexAttribPointer ((GLuint) at.position, 2, GL_FLOAT, GL_FALSE, 2 * sizeof (GLfloat), nullptr);
+        gl.glEnableVertexAttribArray ((GLuint) at.position);
         glDrawArrays (GL_TRIANGLES, 0, 3);
-        gl.glDisableVertexAttribArray ((GLuint) position);
+        gl.glDisableVertexAttribArray ((GLuint) at.position);
     }
 
     gl.glBindBuffer (GL_ARRAY_BUFFER, 0);

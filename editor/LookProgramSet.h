@@ -27,9 +27,17 @@ public:
     void draw (int look, const DiscFrame& frame, int width, int height);
 
 private:
+    // Where a linked program takes its inputs, looked up once; -1 for one it does not use.
+    struct Locations
+    {
+        GLint position = -1;
+        GLint res = -1, time = -1, intro = -1, low = -1, mid = -1, high = -1, level = -1, kick = -1, busy = -1,
+              spin = -1, spec = -1;
+    };
+
     juce::OpenGLContext& context;
     std::array<std::unique_ptr<juce::OpenGLShaderProgram>, 4> programs;
-    std::array<GLint, 4> positionAttributes { -1, -1, -1, -1 };
+    std::array<Locations, 4> locations;
     GLuint vertexBuffer = 0;
 
     JUCE_DECLARE_NON_COPYABLE (LookProgramSet)
