@@ -2,6 +2,7 @@
 
 #include "HowItWorks.h"
 
+#include "Painting.h"
 #include "TextDrawing.h"
 #include "Theme.h"
 
@@ -35,22 +36,13 @@ void pill (juce::Graphics& g, Rect area, juce::Colour fill, juce::Colour textCol
     g.drawText (label, area, juce::Justification::centred, false);
 }
 
-void outlinedBox (juce::Graphics& g, Rect area, float radius)
-{
-    const auto& theme = currentTheme();
-    g.setColour (theme.panel.withAlpha (1.0f));
-    g.fillRoundedRectangle (area, radius);
-    g.setColour (theme.line);
-    g.drawRoundedRectangle (area, radius, 1.0f);
-}
-
 void requestBox (juce::Graphics& g, Rect p, juce::Point<float> c)
 {
     const auto& theme = currentTheme();
     const juce::String request ("make the drums ring like bells");
     const auto font = theme.body (17.0f, false);
 
-    outlinedBox (g, { p.getX() + 20.0f, c.y - 34.0f, 500.0f, 68.0f }, 34.0f);
+    painting::drawCard (g, { p.getX() + 20.0f, c.y - 34.0f, 500.0f, 68.0f }, 34.0f, 1.0f);
 
     g.setColour (theme.ink);
     g.setFont (font);
@@ -81,7 +73,7 @@ void chat (juce::Graphics& g, Rect p)
     g.drawText ("(the prompt you copied)", bubble, juce::Justification::centred, false);
 
     const Rect reply (p.getX() + 40.0f, p.getY() + 72.0f, 330.0f, 92.0f);
-    outlinedBox (g, reply, 18.0f);
+    painting::drawCard (g, reply, 18.0f, 1.0f);
     g.setColour (theme.ink);
     g.setFont (theme.body (13.5f, true));
     g.drawText ("The reply", Rect (reply.getX() + 18.0f, reply.getY() + 10.0f, 294.0f, 20.0f),
@@ -134,7 +126,7 @@ void knobsAndButtons (juce::Graphics& g, Rect p, juce::Point<float> c)
     {
         const auto [label, value] = knobs[i];
         const auto x = c.x - 272.0f + 104.0f * (float) i;
-        outlinedBox (g, { x, p.getY() + 20.0f, 92.0f, 120.0f }, 16.0f);
+        painting::drawCard (g, { x, p.getY() + 20.0f, 92.0f, 120.0f }, 16.0f, 1.0f);
 
         const auto kx = x + 46.0f;
         const auto ky = p.getY() + 70.0f;
