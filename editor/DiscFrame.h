@@ -25,6 +25,3 @@ struct DiscFrame
     bool operator== (const DiscFrame& other) const;
     bool operator!= (const DiscFrame& other) const { return ! (*this == other); }
 };
-
-/** The Disc look's paper: what the background is cleared to before a look program draws. */
-inline const juce::Colour kDiscPaper { 0xFFFBFBFEu };

@@ -73,7 +73,7 @@ void LookProgramSet::draw (int look, const DiscFrame& f, int width, int height)
     auto& gl = context.extensions;
 
     glViewport (0, 0, width, height);
-    juce::OpenGLHelpers::clear (kDiscPaper);
+    juce::OpenGLHelpers::clear (Theme::get (Theme::Look::Disc).background);
     glDisable (GL_BLEND);
 
     programs[(size_t) look]->use();

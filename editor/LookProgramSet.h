@@ -23,7 +23,7 @@ public:
     bool canDraw (int look) const;
 
     /** Draws the look over a width × height viewport of the current target: cleared to the
-        paper colour, no blending, the frame as the program's inputs. */
+        Disc look's background, no blending, the frame as the program's inputs. */
     void draw (int look, const DiscFrame& frame, int width, int height);
 
 private:
