@@ -127,7 +127,7 @@ void DiscLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int wid
     const auto cy = (float) y + (float) height / 2.0f;
     const auto r = (float) juce::jmin (width, height) / 2.0f - 6.0f;
     const auto e = painting::enabledAlpha (slider);
-    const juce::PathStrokeType stroke (3.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded);
+    const auto stroke = painting::roundedStroke (3.0f);
 
     juce::Path track;
     track.addCentredArc (cx, cy, r, r, 0.0f, startAngle, endAngle, true);

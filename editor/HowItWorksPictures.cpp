@@ -119,7 +119,7 @@ void knobsAndButtons (juce::Graphics& g, Rect p, juce::Point<float> c)
     constexpr float start = 1.25f * juce::MathConstants<float>::pi;
     constexpr float sweep = 1.5f * juce::MathConstants<float>::pi;
     const std::pair<const char*, float> knobs[] = { { "Size", 0.7f }, { "Ring", 0.45f }, { "Tone", 0.6f }, { "Mix", 0.3f } };
-    const juce::PathStrokeType stroke (4.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded);
+    const auto stroke = painting::roundedStroke (4.0f);
     const auto& theme = currentTheme();
 
     for (int i = 0; i < 4; ++i)

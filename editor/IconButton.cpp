@@ -124,8 +124,6 @@ void IconButton::paintButton (juce::Graphics& g, bool highlighted, bool down)
 
     const auto size = juce::jmin (r.getWidth(), r.getHeight()) * (icon == Icon::Star ? 0.5f : 0.46f);
     const auto path = iconPath (icon, juce::Rectangle<float> (size, size).withCentre (r.getCentre()));
-    const auto joins = [] (float width)
-    { return juce::PathStrokeType (width, juce::PathStrokeType::curved, juce::PathStrokeType::rounded); };
 
     if (icon == Icon::Star)
     {
@@ -135,10 +133,10 @@ void IconButton::paintButton (juce::Graphics& g, bool highlighted, bool down)
         if (on)
             g.fillPath (path);
 
-        g.strokePath (path, joins (1.3f));
+        g.strokePath (path, painting::roundedStroke (1.3f));
         return;
     }
 
     g.setColour (theme.ink.withAlpha (a));
-    g.strokePath (path, joins (1.5f));
+    g.strokePath (path, painting::roundedStroke (1.5f));
 }

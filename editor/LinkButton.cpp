@@ -1,5 +1,6 @@
 #include "LinkButton.h"
 
+#include "Painting.h"
 #include "TextDrawing.h"
 #include "Theme.h"
 
@@ -40,8 +41,7 @@ void LinkButton::paintButton (juce::Graphics& g, bool highlighted, bool)
 
     if (showIcon)
     {
-        g.strokePath (IconButton::iconPath (icon, { x0, m - 6.5f, 13.0f, 13.0f }),
-                      juce::PathStrokeType (1.3f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+        g.strokePath (IconButton::iconPath (icon, { x0, m - 6.5f, 13.0f, 13.0f }), painting::roundedStroke (1.3f));
         x0 += iconRoom;
     }
 

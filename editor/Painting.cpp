@@ -31,13 +31,18 @@ void addLines (juce::Path& path, std::initializer_list<juce::Point<float>> point
         path.closeSubPath();
 }
 
+juce::PathStrokeType roundedStroke (float width)
+{
+    return { width, juce::PathStrokeType::curved, juce::PathStrokeType::rounded };
+}
+
 void drawChevron (juce::Graphics& g, float cx, float cy, juce::Colour colour)
 {
     juce::Path chevron;
     addLines (chevron, { { cx - 3.0f, cy - 1.5f }, { cx, cy + 1.5f }, { cx + 3.0f, cy - 1.5f } }, false);
 
     g.setColour (colour);
-    g.strokePath (chevron, juce::PathStrokeType (1.4f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+    g.strokePath (chevron, roundedStroke (1.4f));
 }
 
 void drawCard (juce::Graphics& g, juce::Rectangle<float> card, float radius, float fillAlpha)

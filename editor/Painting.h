@@ -17,6 +17,9 @@ float smoothstep (float u);
 /** Straight segments through points as a new sub-path, closed when asked. */
 void addLines (juce::Path& path, std::initializer_list<juce::Point<float>> points, bool closed);
 
+/** A line of the given width with round joins and ends, as every drawn icon and arc uses. */
+juce::PathStrokeType roundedStroke (float width);
+
 /** A small down-pointing chevron centred at (cx, cy). */
 void drawChevron (juce::Graphics& g, float cx, float cy, juce::Colour colour);
 

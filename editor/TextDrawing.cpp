@@ -107,7 +107,7 @@ void drawLine (juce::Graphics& g, const juce::String& text, const juce::Font& fo
                           justification);
     glyphs.draw (g);
 
-    const juce::PathStrokeType stroke (markStroke (font), juce::PathStrokeType::curved, juce::PathStrokeType::rounded);
+    const auto stroke = painting::roundedStroke (markStroke (font));
 
     for (auto index : marks)
     {

@@ -3,6 +3,7 @@
 #include "Gallery.h"
 
 #include "LinkButton.h"
+#include "Painting.h"
 
 namespace
 {
@@ -56,7 +57,7 @@ const gallery::Register icons (
             g.setColour (theme.ink);
             for (int i = 0; i < 8; ++i)
                 g.strokePath (IconButton::iconPath (allIcons[i], { 16.0f + (float) i * 62.0f, 160.0f, 50.0f, 50.0f }),
-                              juce::PathStrokeType (2.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+                              painting::roundedStroke (2.0f));
         };
         return sheet.render();
     },
