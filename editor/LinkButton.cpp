@@ -41,7 +41,8 @@ void LinkButton::paintButton (juce::Graphics& g, bool highlighted, bool)
 
     if (showIcon)
     {
-        g.strokePath (IconButton::iconPath (icon, { x0, m - 6.5f, 13.0f, 13.0f }), painting::roundedStroke (1.3f));
+        g.strokePath (IconButton::iconPath (IconButton::Icon::Pencil, { x0, m - 6.5f, 13.0f, 13.0f }),
+                      painting::roundedStroke (1.3f));
         x0 += iconRoom;
     }
 

@@ -16,5 +16,4 @@ public:
 
     const bool danger;
     const bool showIcon;
-    const IconButton::Icon icon = IconButton::Icon::Pencil;
 };
