@@ -15,7 +15,6 @@ public:
     /** p in 0 … 1; a call with on false while not pulsing changes nothing. */
     void setPulse (float p, bool on);
 
-    float getFold() const { return fold; }
     float getPulse() const { return pulse; }
     bool isPulsing() const { return pulsing; }
 

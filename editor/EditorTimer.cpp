@@ -241,13 +241,6 @@ void TonquillEditor::setChildAlpha (float alpha)
             child->setAlpha (alpha);
 }
 
-void TonquillEditor::setUiAlpha (float alpha)
-{
-    uiAlpha = alpha;
-    setChildAlpha (alpha);
-    layoutComposer();
-}
-
 void TonquillEditor::finishOpening()
 {
     opening = false;

@@ -9,7 +9,6 @@ public:
     ExpandButton();
 
     void setExpanded (bool e);
-    bool isExpanded() const { return expanded; }
 
     void paintButton (juce::Graphics& g, bool hovered, bool pressed) override;
 

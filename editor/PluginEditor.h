@@ -97,7 +97,6 @@ public:
     juce::String displayName() const;
 
     // Timer and opening (EditorTimer.cpp).
-    void setUiAlpha (float alpha);
     void finishOpening();
     void finishAnimations();
     void setFoldTarget (float target);
@@ -110,7 +109,6 @@ public:
     bool actionEnabled() const { return actionButton.isEnabled(); }
     int currentStep() const { return step; }
     const IndicatorView& shownStatus() const { return status; }
-    juce::String shownStatusLine() const { return statusLine; }
     juce::String shownReadyNote() const { return readyNote; }
     bool isOpening() const { return opening; }
     float interfaceAlpha() const { return uiAlpha; }
