@@ -78,18 +78,7 @@ void TonquillEditor::timerCallback()
     }
 
     adaptFrameRate();
-
-    if (t >= nextStatusPoll)
-    {
-        nextStatusPoll = t + 0.5;
-        const auto line = processorRef.hostSummary() + editortext::kDot() + processorRef.status().backend;
-
-        if (line != statusLine)
-        {
-            statusLine = line;
-            repaint (composerBounds.getX(), composerBounds.getY() - 34, composerBounds.getWidth(), 24);
-        }
-    }
+    pollStatusLine (t);
 }
 
 void TonquillEditor::advanceOpening (double t)
@@ -179,6 +168,21 @@ void TonquillEditor::pollProcessor (double t)
 
     if (processorRef.isModified() != lastModified || processorRef.knobsMoved() != knobsMovedShown)
         refreshFromProcessor();
+}
+
+void TonquillEditor::pollStatusLine (double t)
+{
+    if (t < nextStatusPoll)
+        return;
+
+    nextStatusPoll = t + 0.5;
+    const auto line = processorRef.hostSummary() + editortext::kDot() + processorRef.status().backend;
+
+    if (line != statusLine)
+    {
+        statusLine = line;
+        repaint (composerBounds.getX(), composerBounds.getY() - 34, composerBounds.getWidth(), 24);
+    }
 }
 
 void TonquillEditor::adaptFrameRate()

@@ -58,7 +58,7 @@ TonquillEditor::TonquillEditor (TonquillProcessor& p, std::unique_ptr<Clipboard>
 
     layoutComposer();
     processorRef.broadcaster.addChangeListener (this);
-    statusLine = processorRef.hostSummary() + editortext::kDot() + processorRef.status().backend;
+    pollStatusLine (now());
 
     setSize (geometry::windowWidth, geometry::windowHeight);
     applyTheme();

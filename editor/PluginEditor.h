@@ -170,6 +170,7 @@ private:
     void advanceFold (double now);
     void advanceFrame (float dt);
     void pollProcessor (double now);
+    void pollStatusLine (double now);
     void adaptFrameRate();
     void checkBackground (double now);
 
