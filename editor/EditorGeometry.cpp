@@ -46,8 +46,8 @@ Composer composer (int h, float fold)
     c.text = { 196, 597 - h, 377, h };
     c.expandButton = { 585, 570, 32, 32 };
     c.editRequest = { 430, 609, 140, 24 };
-    c.textAlpha = 1.0f - painting::smoothstep (juce::jlimit (0.0f, 1.0f, fold / 0.3f));
-    c.editAlpha = painting::smoothstep (juce::jlimit (0.0f, 1.0f, (fold - 0.85f) / (1.0f - 0.85f)));
+    c.textAlpha = 1.0f - painting::smoothstep (fold / 0.3f);
+    c.editAlpha = painting::smoothstep ((fold - 0.85f) / (1.0f - 0.85f));
     c.trayBottom = c.box.getY() - 42;
     return c;
 }

@@ -4,14 +4,6 @@
 #include "Painting.h"
 #include "TextDrawing.h"
 
-namespace
-{
-float clamp01 (float u)
-{
-    return juce::jlimit (0.0f, 1.0f, u);
-}
-} // namespace
-
 void TonquillEditor::paint (juce::Graphics& g)
 {
     if (! renderer.isContextReady())
@@ -160,7 +152,7 @@ void TonquillEditor::paintSteps (juce::Graphics& g)
         x += w + 2.0f + 23.0f + 22.0f;
     }
 
-    const auto a = 1.0f - painting::smoothstep (clamp01 (fold / 0.3f));
+    const auto a = 1.0f - painting::smoothstep (fold / 0.3f);
 
     if (a <= 0.01f)
         return;
@@ -190,7 +182,7 @@ void TonquillEditor::paintNoteLine (juce::Graphics& g)
 void TonquillEditor::paintRequestBox (juce::Graphics& g)
 {
     const auto& theme = currentTheme();
-    const auto k = 1.0f - painting::smoothstep (clamp01 ((fold - 0.7f) / 0.3f));
+    const auto k = 1.0f - painting::smoothstep ((fold - 0.7f) / 0.3f);
     const auto box = composerBounds.toFloat();
     const juce::Rectangle<float> r { box.getX() + 0.5f, box.getY() + 0.5f, juce::jmax (box.getWidth() - 1.0f, 0.0f),
                                      juce::jmax (box.getHeight() - 1.0f, 0.0f) };
