@@ -9,14 +9,8 @@ void TonquillEditor::paint (juce::Graphics& g)
     if (! renderer.isContextReady())
     {
         if (lookPicture.isNull())
-        {
-            DiscFrame still;
-            still.time = 2.0f;
-            still.intro = 1.0f;
-            still.spin = 0.6f;
-            still.look = (int) Theme::Look::Disc;
-            lookPicture = renderLookImage ((int) appliedLook, geometry::windowWidth, geometry::windowHeight, still);
-        }
+            lookPicture = renderLookImage ((int) appliedLook, geometry::windowWidth, geometry::windowHeight,
+                                           stillFrame (1.0f, (int) Theme::Look::Disc));
 
         g.drawImageAt (lookPicture, 0, 0);
     }

@@ -114,6 +114,16 @@ void TonquillEditor::advanceFold (double t)
     repaint();
 }
 
+DiscFrame TonquillEditor::stillFrame (float intro, int look)
+{
+    DiscFrame still;
+    still.time = 2.0f;
+    still.intro = intro;
+    still.spin = 0.6f;
+    still.look = look;
+    return still;
+}
+
 void TonquillEditor::advanceFrame (float dt)
 {
     const auto& out = analyser.update (processorRef.visualTap, dt);
@@ -135,19 +145,7 @@ void TonquillEditor::advanceFrame (float dt)
                             6283.1855f);
     frame.look = (int) appliedLook;
 
-    if (drawing.still)
-    {
-        DiscFrame still;
-        still.time = 2.0f;
-        still.intro = frame.intro;
-        still.spin = 0.6f;
-        still.look = frame.look;
-        renderer.setFrame (still);
-    }
-    else
-    {
-        renderer.setFrame (frame);
-    }
+    renderer.setFrame (drawing.still ? stillFrame (frame.intro, frame.look) : frame);
 
     if (active != audioActive)
     {

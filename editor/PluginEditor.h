@@ -166,6 +166,8 @@ private:
     void paintCode (juce::Graphics& g, PaintedPanel& panel);
 
     // Timer steps.
+    /** The background's frame when it stands still. */
+    static DiscFrame stillFrame (float intro, int look);
     void advanceOpening (double now);
     void advanceFold (double now);
     void advanceFrame (float dt);
