@@ -56,7 +56,8 @@ void TonquillEditor::timerCallback()
     if (actionMode == ActionMode::PasteReply || actionButton.isPulsing())
         actionButton.setPulse ((float) (std::fmod (t, 1.6) / 1.6), actionMode == ActionMode::PasteReply);
 
-    if (status.live || status.busy)
+    // The level bars stand still at their floor while no audio flows.
+    if (status.busy || (status.live && audioActive))
         indicator.repaint();
 
     if (lastState == BuildState::Building)
