@@ -59,6 +59,7 @@ void TonquillEditor::layoutTopBar()
     newNameButton.setBounds (bar.pick);
     newNameButton.setVisible (in.pickShown);
     badgeX = bar.badgeX;
+    badgeTextWidth = in.badgeTextWidth;
 
     themeChip.setTooltip ("Theme: " + theme.name + ". Click to change it.");
     nameButton.setTooltip (lastModified ? "Changed since it was saved. Click to choose a preset." : "Choose a preset");

@@ -76,7 +76,7 @@ void TonquillEditor::paintTopBar (juce::Graphics& g)
     g.fillRect ((float) nameLeft - 9.0f, 22.0f, 1.0f, 22.0f);
 
     const auto badgeFont = theme.body (12.0f, false);
-    const auto q = text::width (badgeFont, status.badge);
+    const auto q = badgeTextWidth;
     g.setColour (theme.panel.withAlpha (theme.panelAlpha));
     g.fillRoundedRectangle (badgeX, 21.0f, q + 32.0f, 24.0f, 12.0f);
     g.setColour (theme.line);

@@ -260,6 +260,7 @@ private:
     juce::String statusLine;
     juce::String readyNote;
     float badgeX = 300.0f;
+    float badgeTextWidth = 0.0f; // measured when the top bar is laid out
     PaintedPanel indicator;
     juce::TextButton indicatorButton;
     // The indicator's texts and marks and the top bar's badge; colours by role.
