@@ -56,7 +56,6 @@ TonquillEditor::TonquillEditor (TonquillProcessor& p, std::unique_ptr<Clipboard>
     uiAlpha = 0.0f;
     setChildAlpha (0.0f);
 
-    layoutComposer();
     processorRef.broadcaster.addChangeListener (this);
     pollStatusLine (now());
 
@@ -338,8 +337,7 @@ void TonquillEditor::refreshFromProcessor()
     if (explorer.isVisible())
         explorer.setPlaying (shownPresetId, audioActive);
 
-    updateAction();
-    layoutTopBar();
+    updateAction(); // lays out the request box, the tray and the top bar
     repaint();
 }
 
