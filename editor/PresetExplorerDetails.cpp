@@ -1,5 +1,6 @@
 #include "PresetExplorerDetails.h"
 
+#include "EditorText.h"
 #include "PresetExplorerText.h"
 #include "Theme.h"
 #include "UserFolders.h"
@@ -59,13 +60,13 @@ juce::String PresetExplorer::Details::caption (const PresetInfo& preset)
     if (preset.factory)
         return preset.category;
 
-    return preset.category.isNotEmpty() ? "My preset" + juce::String (juce::CharPointer_UTF8 (" \xc2\xb7 ")) + preset.category
+    return preset.category.isNotEmpty() ? "My preset" + editortext::kDot() + preset.category
                                         : juce::String ("My preset");
 }
 
 juce::String PresetExplorer::Details::requestText (const PresetInfo& preset)
 {
-    return preset.request.isEmpty() ? juce::String ("No request was saved with this preset.") : explorer::quoted (preset.request);
+    return preset.request.isEmpty() ? juce::String ("No request was saved with this preset.") : editortext::quoted (preset.request);
 }
 
 juce::String PresetExplorer::Details::deleteNotice()
@@ -97,9 +98,9 @@ juce::String PresetExplorer::Details::renamePreview() const
         return {};
 
     if (stored == cleaned)
-        return "It is saved as " + explorer::quoted (stored) + ".";
+        return "It is saved as " + editortext::quoted (stored) + ".";
 
-    return explorer::quoted (cleaned) + " is already taken, so it becomes " + explorer::quoted (stored) + ".";
+    return editortext::quoted (cleaned) + " is already taken, so it becomes " + editortext::quoted (stored) + ".";
 }
 
 PresetExplorer::Details::Layout PresetExplorer::Details::layout() const

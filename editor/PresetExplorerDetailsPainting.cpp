@@ -1,5 +1,6 @@
 #include "PresetExplorerDetails.h"
 
+#include "EditorText.h"
 #include "Painting.h"
 #include "PresetExplorerText.h"
 #include "Theme.h"
@@ -62,7 +63,7 @@ void PresetExplorer::Details::paintEditArea (juce::Graphics& g, const PresetInfo
         g.drawRoundedRectangle (box, 12.0f, 1.0f);
 
         g.setFont (theme.body (13.5f, true));
-        g.drawText ("Delete " + explorer::quoted (preset.name) + "?", juce::Rectangle<float> (36.0f, l.editY + 12.0f, tw - 28.0f, 18.0f),
+        g.drawText ("Delete " + editortext::quoted (preset.name) + "?", juce::Rectangle<float> (36.0f, l.editY + 12.0f, tw - 28.0f, 18.0f),
                     juce::Justification::centredLeft, true);
 
         g.setColour (theme.ink);

@@ -1,5 +1,6 @@
 #include "PresetExplorer.h"
 
+#include "EditorText.h"
 #include "PresetExplorerDetails.h"
 #include "PresetExplorerLists.h"
 #include "PresetExplorerText.h"
@@ -78,7 +79,7 @@ juce::String PresetExplorer::groupLabel() const
         parts.add ("for " + use);
 
     if (search.isNotEmpty())
-        parts.add ("matching " + explorer::quoted (search));
+        parts.add ("matching " + editortext::quoted (search));
 
     return parts.isEmpty() ? juce::String() : " " + parts.joinIntoString (" ");
 }
@@ -88,7 +89,7 @@ juce::String PresetExplorer::emptyMessage() const
     const auto search = searchBox.getText().trim();
 
     if (search.isNotEmpty())
-        return "No presets match " + explorer::quoted (search) + (use.isNotEmpty() ? " for " + use : juce::String()) + ".";
+        return "No presets match " + editortext::quoted (search) + (use.isNotEmpty() ? " for " + use : juce::String()) + ".";
 
     if (filter == "fav")
         return "Press the star beside any preset to keep it here.";

@@ -1,8 +1,8 @@
 #include "PresetExplorer.h"
 
-#include "PresetExplorerText.h"
+#include "EditorText.h"
 
-using explorer::quoted;
+using editortext::quoted;
 
 void PresetExplorer::updateFooter()
 {

@@ -1,5 +1,6 @@
 #include "PresetExplorerLists.h"
 
+#include "EditorText.h"
 #include "PresetExplorerText.h"
 #include "Theme.h"
 
@@ -15,7 +16,7 @@ juce::String subtitleOf (const PresetInfo& preset)
         return preset.uses.joinIntoString (", ");
 
     const auto saved = juce::Time (preset.modified);
-    const auto kind = preset.category.isNotEmpty() ? preset.category + juce::String (juce::CharPointer_UTF8 (" \xc2\xb7 ")) : juce::String();
+    const auto kind = preset.category.isNotEmpty() ? preset.category + editortext::kDot() : juce::String();
     return kind + "Saved " + juce::String (saved.getDayOfMonth()) + saved.formatted (" %b %H:%M");
 }
 } // namespace

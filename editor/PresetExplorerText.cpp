@@ -23,11 +23,6 @@ juce::String groupName (const juce::String& id)
     return index >= 0 ? fixedGroupNames()[index] : id;
 }
 
-juce::String quoted (const juce::String& text)
-{
-    return juce::String (juce::CharPointer_UTF8 ("\xe2\x80\x9c")) + text + juce::String (juce::CharPointer_UTF8 ("\xe2\x80\x9d"));
-}
-
 void drawCaption (juce::Graphics& g, const juce::String& text, float x, float baseline, float size, juce::Colour colour)
 {
     // Top-justified glyphs put their ascent at the area's top, so the baseline lands where asked.

@@ -12,9 +12,6 @@ const juce::StringArray& fixedGroupNames();
 /** A group's display name: the fixed group's name, or the category itself. */
 juce::String groupName (const juce::String& id);
 
-/** The name in curly quotes, for messages. */
-juce::String quoted (const juce::String& text);
-
 /** A caption in spaced capitals (bold body font at size) starting at x on baseline. */
 void drawCaption (juce::Graphics& g, const juce::String& text, float x, float baseline, float size, juce::Colour colour);
 

@@ -1,16 +1,12 @@
 #include "PresetMenus.h"
 
+#include "EditorText.h"
 #include "ThemeChip.h"
 
 namespace menus
 {
 namespace
 {
-juce::String withEllipsis (const juce::String& text)
-{
-    return text + juce::String (juce::CharPointer_UTF8 ("\xe2\x80\xa6"));
-}
-
 // Adds the presets that pass, under their header, when there is at least one.
 template <typename Pass>
 void addSection (juce::PopupMenu& menu, const juce::String& header, const std::vector<PresetInfo>& presets,
@@ -36,26 +32,8 @@ void addChoice (juce::PopupMenu& menu, const juce::String& text, int id, bool ti
 {
     menu.addItem (juce::PopupMenu::Item (text).setID (id).setTicked (ticked));
 }
-} // namespace
 
-juce::PopupMenu presetMenu (const std::vector<PresetInfo>& presets, const juce::String& currentId,
-                            juce::StringArray& ids, juce::LookAndFeel& lookAndFeel)
-{
-    juce::PopupMenu menu;
-    ids.clear();
-
-    addSection (menu, "My presets", presets, currentId, ids, [] (const PresetInfo& p) { return ! p.factory; });
-
-    for (const auto& category : PresetLibrary::categories())
-        addSection (menu, category, presets, currentId, ids,
-                    [&category] (const PresetInfo& p) { return p.factory && p.category == category; });
-
-    menu.addSeparator();
-    menu.addItem (juce::PopupMenu::Item (withEllipsis ("Open the preset explorer")).setID (openExplorer));
-    menu.setLookAndFeel (&lookAndFeel);
-    return menu;
-}
-
+// A look's item: its name and swatch, ticked when current.
 juce::PopupMenu::Item themeItem (Theme::Look look, bool current)
 {
     juce::Image swatch (juce::Image::ARGB, 32, 32, true);
@@ -71,6 +49,25 @@ juce::PopupMenu::Item themeItem (Theme::Look look, bool current)
         .setID ((int) look + 1)
         .setTicked (current)
         .setImage (std::move (image));
+}
+} // namespace
+
+juce::PopupMenu presetMenu (const std::vector<PresetInfo>& presets, const juce::String& currentId,
+                            juce::StringArray& ids, juce::LookAndFeel& lookAndFeel)
+{
+    juce::PopupMenu menu;
+    ids.clear();
+
+    addSection (menu, "My presets", presets, currentId, ids, [] (const PresetInfo& p) { return ! p.factory; });
+
+    for (const auto& category : PresetLibrary::categories())
+        addSection (menu, category, presets, currentId, ids,
+                    [&category] (const PresetInfo& p) { return p.factory && p.category == category; });
+
+    menu.addSeparator();
+    menu.addItem (juce::PopupMenu::Item ("Open the preset explorer" + editortext::kEllipsis()).setID (openExplorer));
+    menu.setLookAndFeel (&lookAndFeel);
+    return menu;
 }
 
 juce::PopupMenu themeMenu (Theme::Look current, juce::LookAndFeel& lookAndFeel)
@@ -104,7 +101,7 @@ juce::PopupMenu settingsMenu (Theme::Look current, const DrawingSettings& drawin
     addChoice (menu, "15 fps (lightest)", fps15, drawing.fps == 15);
 
     menu.addSeparator();
-    addChoice (menu, withEllipsis ("How it works"), howItWorks, false);
+    addChoice (menu, "How it works" + editortext::kEllipsis(), howItWorks, false);
     return menu;
 }
 

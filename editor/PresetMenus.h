@@ -32,9 +32,6 @@ constexpr int openExplorer = -1;
 juce::PopupMenu presetMenu (const std::vector<PresetInfo>& presets, const juce::String& currentId,
                             juce::StringArray& ids, juce::LookAndFeel& lookAndFeel);
 
-/** A look's item: its name and swatch, ticked when current. */
-juce::PopupMenu::Item themeItem (Theme::Look look, bool current);
-
 juce::PopupMenu themeMenu (Theme::Look current, juce::LookAndFeel& lookAndFeel);
 
 /** Looks, background, sharpness and frame rate, ticked from drawing, then the guide. */
