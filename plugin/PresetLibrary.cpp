@@ -75,10 +75,14 @@ namespace
         return strings;
     }
 
-    juce::String lookOf (const juce::var& settings)
+    // Takes over the favourites and look a settings object holds; what it lacks stays as it was.
+    void takeShared (const juce::var& onDisk, juce::StringArray& favourites, juce::String& look)
     {
-        const auto value = settings["look"];
-        return settings.hasProperty ("look") && hasText (value) ? value.toString() : juce::String ("disc");
+        if (onDisk.hasProperty ("favourites"))
+            favourites = stringsOf (onDisk["favourites"]);
+
+        if (onDisk.hasProperty ("look"))
+            look = hasText (onDisk["look"]) ? onDisk["look"].toString() : juce::String ("disc");
     }
 
     int clampedInt (const juce::var& value)
@@ -275,7 +279,7 @@ PresetLibrary::PresetLibrary()
     factoryPresets = bundledPresets;
 
     loadSettings();
-    refresh();
+    readPresetFolder();
 }
 
 const juce::StringArray& PresetLibrary::categories()
@@ -313,7 +317,11 @@ juce::File PresetLibrary::settingsFolder()
 void PresetLibrary::refresh()
 {
     rereadSharedSettings();
+    readPresetFolder();
+}
 
+void PresetLibrary::readPresetFolder()
+{
     std::vector<PresetInfo> user;
     const auto folder = userFolder();
 
@@ -643,8 +651,7 @@ void PresetLibrary::loadSettings()
     if (! isJsonObject (onDisk))
         return;
 
-    favourites.addArray (stringsOf (onDisk["favourites"]));
-    look = lookOf (onDisk);
+    takeShared (onDisk, favourites, look);
     howItWorksCount = clampedInt (onDisk.getProperty ("howItWorksShown", 0));
 
     const auto drawing = onDisk["drawing"];
@@ -662,16 +669,7 @@ void PresetLibrary::loadSettings()
 
 void PresetLibrary::rereadSharedSettings()
 {
-    const auto onDisk = readJsonObject (settingsFile(), maxSettingsFileBytes);
-
-    if (! isJsonObject (onDisk))
-        return;
-
-    if (onDisk.hasProperty ("favourites"))
-        favourites = stringsOf (onDisk["favourites"]);
-
-    if (onDisk.hasProperty ("look"))
-        look = lookOf (onDisk);
+    takeShared (readJsonObject (settingsFile(), maxSettingsFileBytes), favourites, look);
 }
 
 bool PresetLibrary::updateSettings (const std::function<bool (Settings&)>& change)
@@ -693,12 +691,7 @@ bool PresetLibrary::updateSettings (const std::function<bool (Settings&)>& chang
 
     if (isJsonObject (onDisk))
     {
-        if (onDisk.hasProperty ("favourites"))
-            settings.favourites = stringsOf (onDisk["favourites"]);
-
-        if (onDisk.hasProperty ("look"))
-            settings.look = lookOf (onDisk);
-
+        takeShared (onDisk, settings.favourites, settings.look);
         settings.howItWorksShown = juce::jmax (howItWorksCount, clampedInt (onDisk.getProperty ("howItWorksShown", 0)));
 
         if (isJsonObject (onDisk["drawing"]))

@@ -105,6 +105,7 @@ private:
     bool updateSettings (const std::function<bool (Settings&)>& change);
     void loadSettings();
     void rereadSharedSettings();
+    void readPresetFolder();
     void rememberNames();
 
     int howItWorksCount = 0;
