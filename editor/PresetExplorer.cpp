@@ -181,8 +181,6 @@ void PresetExplorer::setSelected (const juce::String& id)
 
 void PresetExplorer::refreshList()
 {
-    library.refresh();
-
     if (library.find (selectedId) == nullptr)
         selectedId.clear();
 

@@ -57,7 +57,8 @@ public:
     /** Selects without auditioning. */
     void setSelected (const juce::String& id);
 
-    /** Re-reads the library and rebuilds the list; forgets a selection the library lost. */
+    /** Rebuilds the list after the owner changed the library (which re-reads itself then);
+        forgets a selection the library lost. */
     void refreshList();
 
     /** Call after writing start. */
