@@ -3,7 +3,6 @@
 #include "EditorText.h"
 #include "PresetExplorerText.h"
 #include "Theme.h"
-#include "UserFolders.h"
 
 PresetExplorer::Details::Details (PresetExplorer& explorer)
     : owner (explorer)
@@ -71,8 +70,7 @@ juce::String PresetExplorer::Details::requestText (const PresetInfo& preset)
 
 juce::String PresetExplorer::Details::deleteNotice()
 {
-    // The library deletes outright when the folder comes from the environment.
-    if (UserFolders::folderFromEnvironment ("TONQUILL_PRESET_DIR") != juce::File())
+    if (! PresetLibrary::removesToTrash())
         return "It is deleted from the presets folder for good, so it can't be brought back.";
 
     return "It moves to the Trash on your computer, so you can still get it back from there.";

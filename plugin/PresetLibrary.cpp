@@ -547,6 +547,11 @@ bool PresetLibrary::rename (const juce::String& id, const juce::String& newName,
     return true;
 }
 
+bool PresetLibrary::removesToTrash()
+{
+    return UserFolders::folderFromEnvironment ("TONQUILL_PRESET_DIR") == juce::File();
+}
+
 bool PresetLibrary::remove (const juce::String& id, juce::String& error)
 {
     bool movedToTrash = false;
@@ -564,7 +569,7 @@ bool PresetLibrary::remove (const juce::String& id, juce::String& error, bool& m
     }
 
     const auto file = entry->file;
-    const bool trash = UserFolders::folderFromEnvironment ("TONQUILL_PRESET_DIR") == juce::File();
+    const bool trash = removesToTrash();
     const bool wasGone = ! file.existsAsFile() && ! file.isSymbolicLink();
     bool gone = wasGone;
 

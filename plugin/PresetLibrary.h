@@ -66,8 +66,11 @@ public:
     bool rename (const juce::String& id, const juce::String& newName, juce::String& finalName, juce::String& newId,
                  juce::String& error);
 
-    /** Moves a user preset to the Trash (or deletes it when the preset folder
-        comes from TONQUILL_PRESET_DIR). */
+    /** Whether remove moves files to the Trash: not when the preset folder comes from
+        TONQUILL_PRESET_DIR, where it deletes them. */
+    static bool removesToTrash();
+
+    /** Moves a user preset to the Trash (or deletes it, see removesToTrash). */
     bool remove (const juce::String& id, juce::String& error);
 
     /** The same, also telling whether the file went to the Trash (else it was deleted outright). */
