@@ -158,6 +158,15 @@ void PresetExplorer::open (const Start& newStart)
 
 void PresetExplorer::setPlaying (const juce::String& id, bool flowing)
 {
+    // Called every frame while sound flows: then only the moving marker needs drawing.
+    if (id == playingId && flowing == audioFlowing)
+    {
+        if (flowing)
+            presetList->repaintPlayingMarker();
+
+        return;
+    }
+
     playingId = id;
 
     // The footer's hint to play the track follows the flow.

@@ -56,6 +56,9 @@ public:
     const Item* itemAt (int y) const;
     const Item* itemFor (const juce::String& id) const;
 
+    /** Repaints the playing preset's marker, when it is listed. */
+    void repaintPlayingMarker();
+
     void mouseMove (const juce::MouseEvent& e) override;
     void mouseExit (const juce::MouseEvent& e) override;
     void mouseDown (const juce::MouseEvent& e) override;

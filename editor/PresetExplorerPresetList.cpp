@@ -220,6 +220,13 @@ void PresetExplorer::PresetList::paintRow (juce::Graphics& g, const Item& item) 
         paintPlayingMarker (g, item);
 }
 
+void PresetExplorer::PresetList::repaintPlayingMarker()
+{
+    // Around the bars paintPlayingMarker draws: 30 to 17 left of the edge, up to 12 above their foot.
+    if (const auto* item = itemFor (owner.playingId))
+        repaint (getWidth() - 31, item->y + item->height / 2 - 7, 18, 14);
+}
+
 void PresetExplorer::PresetList::paintPlayingMarker (juce::Graphics& g, const Item& item) const
 {
     const auto w = (float) getWidth();
