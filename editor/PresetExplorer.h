@@ -146,6 +146,7 @@ private:
     void scrollToTop();
     void requestLoad();
     void leaveDetailsMode();
+    void toggleFavourite (const juce::String& id);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PresetExplorer)
 };

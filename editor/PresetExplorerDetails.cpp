@@ -17,11 +17,7 @@ PresetExplorer::Details::Details (PresetExplorer& explorer)
     favouriteButton.onClick = [this]
     {
         if (const auto* preset = owner.library.find (owner.selectedId))
-        {
-            const auto id = preset->id;
-            owner.library.setFavourite (id, ! owner.library.favourites.contains (id));
-            owner.filtersChanged();
-        }
+            owner.toggleFavourite (preset->id);
     };
 
     renameLink.onClick = [this] { owner.beginRename(); };

@@ -39,6 +39,14 @@ void PresetExplorer::leaveDetailsMode()
     details->update();
 }
 
+void PresetExplorer::toggleFavourite (const juce::String& id)
+{
+    // A copy: the caller's string may live in something this rebuilds.
+    const auto chosen = id;
+    library.setFavourite (chosen, ! library.favourites.contains (chosen));
+    filtersChanged();
+}
+
 // The owner's callbacks refresh the library, so the id and name go to them as copies, and the
 // panel is back in its normal mode whatever the outcome.
 

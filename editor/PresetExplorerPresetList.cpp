@@ -118,8 +118,7 @@ void PresetExplorer::PresetList::mouseDown (const juce::MouseEvent& e)
         return;
     }
 
-    owner.library.setFavourite (id, ! owner.library.favourites.contains (id));
-    owner.filtersChanged();
+    owner.toggleFavourite (id);
 }
 
 void PresetExplorer::PresetList::mouseDoubleClick (const juce::MouseEvent& e)
