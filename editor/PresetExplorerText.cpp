@@ -11,16 +11,11 @@ const juce::StringArray& fixedGroupIds()
     return ids;
 }
 
-const juce::StringArray& fixedGroupNames()
-{
-    static const juce::StringArray names { "All presets", "Favourites", "My presets" };
-    return names;
-}
-
 juce::String groupName (const juce::String& id)
 {
+    static const juce::StringArray names { "All presets", "Favourites", "My presets" };
     const auto index = fixedGroupIds().indexOf (id);
-    return index >= 0 ? fixedGroupNames()[index] : id;
+    return index >= 0 ? names[index] : id;
 }
 
 void drawCaption (juce::Graphics& g, const juce::String& text, float x, float baseline, float size, juce::Colour colour)

@@ -5,9 +5,8 @@
 /** Texts and text drawing shared by the explorer's parts. */
 namespace explorer
 {
-/** The fixed groups before the categories: ids and display names. */
+/** The ids of the fixed groups before the categories. */
 const juce::StringArray& fixedGroupIds();
-const juce::StringArray& fixedGroupNames();
 
 /** A group's display name: the fixed group's name, or the category itself. */
 juce::String groupName (const juce::String& id);
