@@ -395,7 +395,6 @@ void TonquillEditor::explorerLoad (LoadMode mode)
 
         case visit::LoadStep::ask:
             explorer.start = explorerStart();
-            explorer.repaintFooter();
             explorer.showUnsavedQuestion (true);
             return;
 
@@ -475,7 +474,6 @@ void TonquillEditor::explorerRename (const juce::String& id, const juce::String&
 
     browseOrder.clear();
     explorer.start = explorerStart();
-    explorer.repaintFooter();
     explorer.refreshList();
     explorer.setSelected (newId);
     refreshFromProcessor();
@@ -508,7 +506,6 @@ void TonquillEditor::explorerDelete (const juce::String& id)
     }
 
     explorer.start = explorerStart();
-    explorer.repaintFooter();
     explorer.refreshList();
     explorer.setSelected ({});
     refreshFromProcessor();

@@ -61,9 +61,6 @@ public:
         forgets a selection the library lost. */
     void refreshList();
 
-    /** Call after writing start. */
-    void repaintFooter();
-
     void showUnsavedQuestion (bool show);
 
     /** The listed presets' ids, in library order. */
@@ -91,6 +88,8 @@ public:
     void confirmDelete();
 
     void filtersChanged();
+
+    /** Refreshes the footer's text and buttons; call after writing start. */
     void updateFooter();
 
     /** The common look of the search and name boxes. */

@@ -46,11 +46,6 @@ void PresetExplorer::updateFooter()
     repaint (0, getHeight() - 72, getWidth(), 72);
 }
 
-void PresetExplorer::repaintFooter()
-{
-    updateFooter();
-}
-
 void PresetExplorer::showUnsavedQuestion (bool show)
 {
     askUnsaved = show;
