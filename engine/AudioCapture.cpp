@@ -158,8 +158,8 @@ void AudioCapture::prepare (double sampleRate, double seconds)
     decimation = groups < 2.0 ? 1 : static_cast<int> (std::min (groups, kMaxDecimation));
     rate = valid ? sampleRate / decimation : 48000.0;
 
-    // Rings of the right size are only cleared: hosts prepare again on every transport stop, some
-    // on their audio thread.
+    // Rings of the right size are kept: hosts prepare again on every transport stop, some on their
+    // audio thread. snapshot() reads only what was written since, so old samples need no clearing.
     const auto size = valid ? static_cast<std::size_t> (std::min (rate * seconds, kMaxRingSamples)) : 0;
     if (left.size() != size || right.size() != size)
     {
@@ -174,12 +174,6 @@ void AudioCapture::prepare (double sampleRate, double seconds)
             right = Ring();
         }
     }
-    for (std::size_t i = 0; i < left.size(); ++i)
-    {
-        left[i].store (0.0f, std::memory_order_relaxed);
-        right[i].store (0.0f, std::memory_order_relaxed);
-    }
-
     written.store (0, std::memory_order_release);
     pending = 0;
     sumLeft = 0.0f;

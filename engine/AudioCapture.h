@@ -20,7 +20,7 @@ public:
     AudioCapture (const AudioCapture&) = delete;
     AudioCapture& operator= (const AudioCapture&) = delete;
 
-    // Resizes and clears the rings. Must not overlap push().
+    // Resizes the rings when needed and starts the capture afresh. Must not overlap push().
     void prepare (double sampleRate, double seconds);
 
     // Appends count input samples; a null right channel repeats the left one.
