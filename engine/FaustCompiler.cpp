@@ -1,5 +1,6 @@
 #include "FaustCompiler.h"
 
+#include "ArrayMemoryTally.h"
 #include "ChildProcess.h"
 #include "EffectCache.h"
 #include "EffectInstance.h"

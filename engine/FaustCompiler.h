@@ -1,7 +1,5 @@
 #pragma once
 
-#include "ArrayMemoryTally.h"
-
 #include <cstddef>
 #include <cstdint>
 #include <memory>

@@ -1,3 +1,4 @@
+#include "ArrayMemoryTally.h"
 #include "TestSupport.h"
 
 #include <faust/dsp/dsp.h>
