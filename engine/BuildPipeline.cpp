@@ -301,10 +301,13 @@ void testDefaults (EffectInstance& instance, double sampleRate, bool checkCpu, T
 }
 
 // The verdict of an earlier test of the same factory at the same rate, else a new test's.
-// A verdict that the CPU load of the moment decided, or made with a forced CPU figure, is
-// not kept: the next build tests again.
+// A verdict that the CPU load of the moment decided is not kept: the next build tests again.
+// While a CPU figure is forced, verdicts are neither reused nor kept.
 TestReport reusedOrNewReport (const CompiledEffect& effect, double sampleRate, bool checkCpu)
 {
+    if (cpuPercentOverride.load() >= 0.0)
+        return testEffect (effect, sampleRate, checkCpu);
+
     auto& cache = EffectCache::shared();
     const auto start = Clock::now();
 
@@ -316,8 +319,7 @@ TestReport reusedOrNewReport (const CompiledEffect& effect, double sampleRate, b
     }
 
     report = testEffect (effect, sampleRate, checkCpu);
-    const bool cpuDecided = checkCpu && report.cpuPercent > kCpuLimitPercent;
-    if (! cpuDecided && cpuPercentOverride.load() < 0.0)
+    if (! (checkCpu && report.cpuPercent > kCpuLimitPercent))
         cache.keepReport (effect.factory, sampleRate, checkCpu, report);
     return report;
 }

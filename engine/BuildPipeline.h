@@ -55,7 +55,7 @@ TestReport testEffect (const CompiledEffect& effect, double sampleRate, bool che
 struct SafetyTestHooks
 {
     // While not negative, the safety test reports this CPU load instead of the measured one.
-    // A verdict given on a forced load is not kept for later builds.
+    // Meanwhile builds neither reuse kept verdicts nor keep their own.
     static void setCpuPercent (double percent);
 };
 
