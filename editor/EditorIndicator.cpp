@@ -69,7 +69,7 @@ void TonquillEditor::paintIndicator (juce::Graphics& g, PaintedPanel& panel)
         juce::Path arc;
         arc.addCentredArc (x0 + 7.0f, top + 7.0f, 6.0f, 6.0f, 0.0f, a, a + 4.2f, true);
         g.setColour (colour);
-        g.strokePath (arc, juce::PathStrokeType (1.8f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+        g.strokePath (arc, painting::roundedStroke (1.8f));
     }
     else
     {

@@ -41,7 +41,7 @@ void TonquillEditor::paintLoader (juce::Graphics& g)
     arc.addCentredArc (500.0f, 288.0f, 122.0f, 122.0f, 0.0f, 0.0f,
                        juce::jmax (loadProgress, 0.001f) * juce::MathConstants<float>::twoPi, true);
     g.setColour (theme.ink);
-    g.strokePath (arc, juce::PathStrokeType (1.5f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+    g.strokePath (arc, painting::roundedStroke (1.5f));
 
     g.setFont (theme.title (26.0f));
     g.drawText ("Tonquill", juce::Rectangle<int> (0, 424, 1000, 32), juce::Justification::centred, false);

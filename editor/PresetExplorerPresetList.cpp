@@ -1,6 +1,7 @@
 #include "PresetExplorerLists.h"
 
 #include "EditorText.h"
+#include "Painting.h"
 #include "PresetExplorerText.h"
 #include "Theme.h"
 
@@ -190,7 +191,7 @@ void PresetExplorer::PresetList::paintRow (juce::Graphics& g, const Item& item) 
     g.fillRect (0, y + h - 1, w, 1);
 
     const auto star = IconButton::iconPath (IconButton::Icon::Star, { 15.0f, (float) y + (float) h / 2.0f - 7.5f, 15.0f, 15.0f });
-    const juce::PathStrokeType stroke (1.3f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded);
+    const auto stroke = painting::roundedStroke (1.3f);
 
     if (owner.library.favourites.contains (item.id))
     {
