@@ -101,7 +101,8 @@ public:
         click (*action);
         take (editor, "prompt-copied", 600.0);
 
-        session.fake->set (replyWith (slowEffect));
+        // A text of this look's own, so the build isn't the kept one of an earlier look.
+        session.fake->set (replyWith (juce::String (slowEffect) + "\n// " + theme.id));
         pumpMessagesUntil ([&] { return editor.actionLabel() == "Build reply"; });
         take (editor, "reply-ready");
 
@@ -129,19 +130,14 @@ public:
         session.processor->getBypassParameter()->setValueNotifyingHost (0.0f);
         click (*find (editor, "Code"));
         take (editor, "code-panel");
-
-        // A paste too long for the panel is refused with a word.
-        auto& code = *dynamic_cast<juce::TextEditor*> (find (editor, "Effect code"));
-        click (code);
-        code.insertTextAtCaret (juce::String::repeatedString ("// far too long\n", 5000));
-        take (editor, "code-refused");
         click (*find (editor, "Close"));
 
         presets (session, editor);
         refusals();
     }
 
-    // A paste too long for the request box, and a clipboard whose owner never answers.
+    // A paste too long for the request box, a clipboard whose owner never answers, and a paste
+    // too long for the code panel.
     void refusals()
     {
         Session session;
@@ -158,6 +154,12 @@ public:
         pumpMessagesFor (700);
         click (*action);
         take (editor, "clipboard-no-answer");
+
+        click (*find (editor, "Code"));
+        auto& code = *dynamic_cast<juce::TextEditor*> (find (editor, "Effect code"));
+        click (code);
+        code.insertTextAtCaret (juce::String::repeatedString ("// far too long\n", 5000));
+        take (editor, "code-refused");
     }
 
     // The save box, the question before an unsaved effect is replaced, the three menus and the
