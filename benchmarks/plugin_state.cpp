@@ -17,7 +17,8 @@ enum class Field
     uses,
     controls,
     knobs,
-    text
+    text,
+    twoTexts
 };
 
 juce::MemoryBlock stateWith (TonquillProcessor& processor, Field field, int64_t length)
@@ -54,6 +55,11 @@ juce::MemoryBlock stateWith (TonquillProcessor& processor, Field field, int64_t 
         case Field::text:
             xml->setAttribute ("request", juce::String (repeated ("<", bytes)));
             break;
+
+        case Field::twoTexts:
+            xml->setAttribute ("request", juce::String (repeated ("<", bytes)));
+            xml->setAttribute ("history", juce::String (repeated ("<", bytes)));
+            break;
     }
 
     juce::MemoryBlock block;
@@ -70,6 +76,9 @@ void restore (benchmark::State& state, Field field)
     const auto block = stateWith (processor, field, state.range (0));
     processor.setStateInformation (block.getData(), (int) block.getSize()); // fills the build cache
 
+    if (processor.activeSource().isEmpty())
+        state.SkipWithError ("the state was not restored");
+
     for (auto _ : state)
         processor.setStateInformation (block.getData(), (int) block.getSize());
 
@@ -81,11 +90,14 @@ void usesList (benchmark::State& state) { restore (state, Field::uses); }
 void parameterChildren (benchmark::State& state) { restore (state, Field::controls); }
 void knobTexts (benchmark::State& state) { restore (state, Field::knobs); }
 void escapedText (benchmark::State& state) { restore (state, Field::text); }
+void largestState (benchmark::State& state) { restore (state, Field::twoTexts); }
 } // namespace
 
 // Lengths in bytes of the attribute, up to the 4 MiB an attribute may hold.
 BENCHMARK (usesList)->RangeMultiplier (4)->Range (4 << 10, 4 << 20)->Unit (benchmark::kMillisecond)->Complexity();
 BENCHMARK (knobTexts)->RangeMultiplier (4)->Range (4 << 10, 4 << 20)->Unit (benchmark::kMillisecond)->Complexity();
 BENCHMARK (escapedText)->RangeMultiplier (4)->Range (4 << 10, 4 << 20)->Unit (benchmark::kMillisecond)->Complexity();
+// Two texts of escaped characters filling a block up to the 32 MiB a state may take.
+BENCHMARK (largestState)->Arg ((4 << 20) - (16 << 10))->Unit (benchmark::kMillisecond);
 // Elements in all, up to the 256 a state may open.
 BENCHMARK (parameterChildren)->Arg (10)->Arg (32)->Arg (64)->Arg (128)->Arg (250)->Unit (benchmark::kMillisecond)->Complexity();

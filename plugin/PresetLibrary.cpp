@@ -63,14 +63,21 @@ namespace
         return value.getDynamicObject() == nullptr && ! value.isArray();
     }
 
-    juce::StringArray stringsOf (const juce::var& value)
+    juce::StringArray stringsOf (const juce::var& value, int maxCount = std::numeric_limits<int>::max())
     {
         juce::StringArray strings;
 
         if (auto* array = value.getArray())
+        {
             for (const auto& element : *array)
+            {
+                if (strings.size() == maxCount)
+                    break;
+
                 if (hasText (element))
                     strings.add (element.toString());
+            }
+        }
 
         return strings;
     }
@@ -255,7 +262,7 @@ namespace
             info.category = entry.getProperty ("category", {}).toString();
             info.description = entry.getProperty ("description", {}).toString();
             info.request = entry.getProperty ("request", {}).toString();
-            info.uses = stringsOf (entry.getProperty ("uses", {}));
+            info.uses = stringsOf (entry.getProperty ("uses", {}), PresetLibrary::maxUses);
             info.factory = true;
             factoryPresets.push_back (std::move (info));
         }
@@ -341,7 +348,7 @@ void PresetLibrary::readPresetFolder()
             info.category = content.getProperty ("category", {}).toString();
             info.description = presetDescription (info.category);
             info.request = content.getProperty ("request", {}).toString();
-            info.uses = stringsOf (content.getProperty ("uses", {}));
+            info.uses = stringsOf (content.getProperty ("uses", {}), maxUses);
             info.factory = false;
             info.file = file;
             info.modified = file.getLastModificationTime().toMilliseconds();

@@ -33,6 +33,10 @@ public:
     static const juce::StringArray& categories();
     static const juce::StringArray& uses();
 
+    /** The most uses a preset or effect keeps: far above the six there are, low enough that
+        copying an effect's identity stays cheap. */
+    static constexpr int maxUses = 64;
+
     /** $TONQUILL_PRESET_DIR, or Documents/Tonquill/Presets. */
     static juce::File userFolder();
 

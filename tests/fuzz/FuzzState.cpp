@@ -50,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     const auto first = saved (tree);
     FUZZ_CHECK (first.getSize() > 8);
 
-    if (! StateXml::withinLimits (juce::String::fromUTF8 (static_cast<const char*> (first.getData()) + 8, (int) first.getSize() - 9)))
+    if (first.getSize() > StateXml::maxBytes)
         return 0;
 
     const auto again = loaded (first.getData(), first.getSize());
