@@ -8,24 +8,26 @@ namespace
 {
     using juce::CharacterFunctions;
 
-    // The framework's grammar, read with a bound on the recursion it allows.
+    // The framework's grammar, read with a bound on the recursion it allows. Values go to the
+    // var given, or are checked and skipped when there is none.
     class Reader
     {
     public:
-        explicit Reader (const juce::String& text) : p (text.getCharPointer()) {}
+        Reader (const juce::String& text, const juce::StringArray* kept) : p (text.getCharPointer()), keptMembers (kept) {}
 
         bool readDocument (juce::var& result)
         {
             skipWhitespace();
 
             if (*p == '{' || *p == '[')
-                return readValue (result, 0);
+                return readValue (&result, 0);
 
             return p.isEmpty();
         }
 
     private:
         juce::String::CharPointerType p;
+        const juce::StringArray* keptMembers;
         int members = 0;
 
         void skipWhitespace() { p = p.findEndOfWhitespace(); }
@@ -48,7 +50,7 @@ namespace
             return true;
         }
 
-        bool readValue (juce::var& result, int depth)
+        bool readValue (juce::var* result, int depth)
         {
             skipWhitespace();
             const auto c = *p;
@@ -57,6 +59,7 @@ namespace
                 return false;
 
             ++p;
+            juce::var literal;
 
             switch (c)
             {
@@ -64,9 +67,9 @@ namespace
                 case '[':  return depth < JsonText::maxDepth && readArray (result, depth + 1);
                 case '"':
                 case '\'': return readString (c, result);
-                case 't':  result = true; return takeWord ("rue");
-                case 'f':  result = false; return takeWord ("alse");
-                case 'n':  result = juce::var(); return takeWord ("ull");
+                case 't':  literal = true; break;
+                case 'f':  literal = false; break;
+                case 'n':  break;
 
                 case '-':
                     skipWhitespace();
@@ -79,14 +82,79 @@ namespace
                     --p;
                     return readNumber (false, result);
             }
+
+            if (! takeWord (c == 't' ? "rue" : (c == 'f' ? "alse" : "ull")))
+                return false;
+
+            if (result != nullptr)
+                *result = literal;
+
+            return true;
         }
 
-        bool readString (juce::juce_wchar quote, juce::var& result)
+        bool readHexUnit (juce::juce_wchar& unit)
         {
-            juce::MemoryOutputStream buffer (256);
+            unit = 0;
+
+            for (int i = 0; i < 4; ++i)
+            {
+                const auto digit = CharacterFunctions::getHexDigitValue (*p);
+
+                if (digit < 0)
+                    return false;
+
+                ++p;
+                unit = (juce::juce_wchar) ((unit << 4) + (juce::juce_wchar) digit);
+            }
+
+            return true;
+        }
+
+        // After "\u": a character, a surrogate pair as the one character it stands for, and the
+        // replacement character for what text can't hold (a lone surrogate, U+0000).
+        bool readEscapedCharacter (juce::juce_wchar& c)
+        {
+            if (! readHexUnit (c))
+                return false;
+
+            if (c >= 0xd800 && c < 0xdc00 && p[0] == '\\' && p[1] == 'u')
+            {
+                const auto afterHigh = p;
+                p += 2;
+                juce::juce_wchar low = 0;
+
+                if (readHexUnit (low) && low >= 0xdc00 && low < 0xe000)
+                {
+                    c = 0x10000 + ((c - 0xd800) << 10) + (low - 0xdc00);
+                    return true;
+                }
+
+                p = afterHigh;
+            }
+
+            if (c == 0 || (c >= 0xd800 && c < 0xe000))
+                c = 0xfffd;
+
+            return true;
+        }
+
+        bool readString (juce::juce_wchar quote, juce::var* result)
+        {
+            juce::MemoryOutputStream buffer (result != nullptr ? 256 : 0);
 
             for (;;)
             {
+                // A run of plain text as it is: the quote and backslash are single bytes.
+                const auto* run = p.getAddress();
+                auto* end = run;
+
+                while (*end != 0 && *end != (char) quote && *end != '\\')
+                    ++end;
+
+                if (result != nullptr)
+                    buffer.write (run, (size_t) (end - run));
+
+                p = juce::String::CharPointerType (end);
                 auto c = *p;
 
                 if (c == 0)
@@ -97,55 +165,42 @@ namespace
                 if (c == quote)
                     break;
 
-                if (c == '\\')
+                c = *p;
+
+                if (c == 0)
+                    return false;
+
+                ++p;
+
+                switch (c)
                 {
-                    c = *p;
+                    case 'a': c = '\a'; break;
+                    case 'b': c = '\b'; break;
+                    case 'f': c = '\f'; break;
+                    case 'n': c = '\n'; break;
+                    case 'r': c = '\r'; break;
+                    case 't': c = '\t'; break;
 
-                    if (c == 0)
-                        return false;
+                    case 'u':
+                        if (! readEscapedCharacter (c))
+                            return false;
 
-                    ++p;
+                        break;
 
-                    switch (c)
-                    {
-                        case 'a': c = '\a'; break;
-                        case 'b': c = '\b'; break;
-                        case 'f': c = '\f'; break;
-                        case 'n': c = '\n'; break;
-                        case 'r': c = '\r'; break;
-                        case 't': c = '\t'; break;
-
-                        case 'u':
-                            c = 0;
-
-                            for (int i = 0; i < 4; ++i)
-                            {
-                                const auto digit = CharacterFunctions::getHexDigitValue (*p);
-
-                                if (digit < 0)
-                                    return false;
-
-                                ++p;
-                                c = (juce::juce_wchar) ((c << 4) + (juce::juce_wchar) digit);
-                            }
-
-                            if (c == 0)
-                                return false;
-
-                            break;
-
-                        default: break; // any other character stands for itself
-                    }
+                    default: break; // any other character stands for itself
                 }
 
-                buffer.appendUTF8Char (c);
+                if (result != nullptr)
+                    buffer.appendUTF8Char (c);
             }
 
-            result = buffer.toUTF8();
+            if (result != nullptr)
+                *result = buffer.toUTF8();
+
             return true;
         }
 
-        bool readNumber (bool negative, juce::var& result)
+        bool readNumber (bool negative, juce::var* result)
         {
             const auto start = p;
 
@@ -184,16 +239,22 @@ namespace
             {
                 p = start;
                 const auto value = readFraction();
-                result = negative ? -value : value;
+
+                if (result != nullptr)
+                    *result = negative ? -value : value;
+
                 return true;
             }
+
+            if (result == nullptr)
+                return true;
 
             const auto value = negative ? -(juce::int64) magnitude : (juce::int64) magnitude;
 
             if ((magnitude >> 31) != 0)
-                result = value;
+                *result = value;
             else
-                result = (int) value;
+                *result = (int) value;
 
             return true;
         }
@@ -237,10 +298,15 @@ namespace
             return CharacterFunctions::readDoubleValue (p);
         }
 
-        bool readArray (juce::var& result, int depth)
+        bool readArray (juce::var* result, int depth)
         {
-            result = juce::Array<juce::var>();
-            auto* array = result.getArray();
+            juce::Array<juce::var>* array = nullptr;
+
+            if (result != nullptr)
+            {
+                *result = juce::Array<juce::var>();
+                array = result->getArray();
+            }
 
             for (;;)
             {
@@ -254,10 +320,12 @@ namespace
 
                 juce::var element;
 
-                if (! readValue (element, depth))
+                if (! readValue (array != nullptr ? &element : nullptr, depth))
                     return false;
 
-                array->add (std::move (element));
+                if (array != nullptr)
+                    array->add (std::move (element));
+
                 skipWhitespace();
 
                 if (take (','))
@@ -267,10 +335,18 @@ namespace
             }
         }
 
-        bool readObject (juce::var& result, int depth)
+        bool readObject (juce::var* result, int depth)
         {
-            auto* object = new juce::DynamicObject();
-            result = object;
+            juce::DynamicObject* object = nullptr;
+
+            if (result != nullptr)
+            {
+                object = new juce::DynamicObject();
+                *result = object;
+            }
+
+            // Only the document's own members are ever left out.
+            const auto* kept = depth == 1 ? keptMembers : nullptr;
 
             for (;;)
             {
@@ -281,20 +357,25 @@ namespace
 
                 juce::var name;
 
-                if (! take ('"') || ! readString ('"', name) || name.toString().isEmpty())
+                if (! take ('"') || ! readString ('"', object != nullptr ? &name : nullptr))
                     return false;
 
+                const bool keep = object != nullptr && (kept == nullptr || kept->contains (name.toString()));
                 skipWhitespace();
                 juce::var value;
 
-                if (! take (':') || ! readValue (value, depth))
+                if (! take (':') || ! readValue (keep ? &value : nullptr, depth))
                     return false;
 
-                // Each new name is kept by the framework for the life of the process.
                 if (++members > JsonText::maxMembers)
                     return false;
 
-                object->setProperty (name.toString(), std::move (value));
+                // Each new name is kept by the framework for the life of the process; an empty
+                // one is the null identifier.
+                if (keep)
+                    object->setProperty (name.toString().isEmpty() ? juce::Identifier() : juce::Identifier (name.toString()),
+                                         std::move (value));
+
                 skipWhitespace();
 
                 if (take (','))
@@ -434,7 +515,17 @@ namespace JsonText
     {
         juce::var result;
 
-        if (! Reader (text).readDocument (result))
+        if (! Reader (text, nullptr).readDocument (result))
+            return {};
+
+        return result;
+    }
+
+    juce::var readMembers (const juce::String& text, const juce::StringArray& names)
+    {
+        juce::var result;
+
+        if (! Reader (text, &names).readDocument (result))
             return {};
 
         return result;

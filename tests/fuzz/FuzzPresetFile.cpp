@@ -1,6 +1,6 @@
 // libFuzzer target: any bytes as a preset file in the user's folder. It is listed, loaded, renamed
-// (written back) and deleted; what was read comes back the same after writing; and text our reader
-// takes is read the same way by the framework's parser.
+// (written back) and deleted; what was read comes back the same after writing; and text the
+// framework's parser takes, ours reads the same way.
 #include "FuzzFiles.h"
 #include "JsonText.h"
 #include "PresetLibrary.h"
@@ -10,6 +10,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
+#include <string>
 
 namespace
 {
@@ -46,6 +48,18 @@ bool hasHugeNumber (const juce::String& text)
     return false;
 }
 
+// The framework's parser keeps each half of a surrogate pair, where ours reads the character.
+bool hasSurrogateEscape (const juce::String& text)
+{
+    const auto bytes = text.toStdString();
+
+    for (auto i = bytes.find ("\\u"); i != std::string::npos && i + 3 < bytes.size(); i = bytes.find ("\\u", i + 1))
+        if ((bytes[i + 2] == 'd' || bytes[i + 2] == 'D') && std::strchr ("89abcdefABCDEF", bytes[i + 3]) != nullptr)
+            return true;
+
+    return false;
+}
+
 juce::var withoutName (juce::var preset)
 {
     auto copy = preset.clone();
@@ -69,8 +83,10 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
         const auto ours = JsonText::read (text);
         juce::var theirs;
 
-        if (! ours.isVoid() && ! hasHugeNumber (text))
-            FUZZ_CHECK (juce::JSON::parse (text, theirs).wasOk() && sameValue (ours, theirs));
+        // Ours takes what the framework's takes, and reads it alike; it also takes the valid JSON
+        // the framework's refuses (empty names, "\u0000").
+        if (juce::JSON::parse (text, theirs).wasOk() && ! hasHugeNumber (text) && ! hasSurrogateEscape (text))
+            FUZZ_CHECK (sameValue (ours, theirs));
     }
 
     library.refresh();
