@@ -30,7 +30,20 @@ namespace
         const juce::StringArray* keptMembers;
         int members = 0;
 
-        void skipWhitespace() { p = p.findEndOfWhitespace(); }
+        // As the framework's findEndOfWhitespace, with the usual characters taken first.
+        void skipWhitespace()
+        {
+            for (;; ++p)
+            {
+                const auto c = *p;
+
+                if (c == ' ' || c == '\n' || c == '\r' || c == '\t')
+                    continue;
+
+                if ((c > ' ' && c < 0x7f) || ! CharacterFunctions::isWhitespace (c))
+                    return;
+            }
+        }
 
         bool take (juce::juce_wchar c)
         {
@@ -59,7 +72,6 @@ namespace
                 return false;
 
             ++p;
-            juce::var literal;
 
             switch (c)
             {
@@ -67,8 +79,8 @@ namespace
                 case '[':  return depth < JsonText::maxDepth && readArray (result, depth + 1);
                 case '"':
                 case '\'': return readString (c, result);
-                case 't':  literal = true; break;
-                case 'f':  literal = false; break;
+                case 't':
+                case 'f':
                 case 'n':  break;
 
                 case '-':
@@ -87,7 +99,7 @@ namespace
                 return false;
 
             if (result != nullptr)
-                *result = literal;
+                *result = c == 'n' ? juce::var() : juce::var (c == 't');
 
             return true;
         }
@@ -318,13 +330,20 @@ namespace
                 if (p.isEmpty())
                     return false;
 
-                juce::var element;
+                if (array == nullptr)
+                {
+                    if (! readValue (nullptr, depth))
+                        return false;
+                }
+                else
+                {
+                    juce::var element;
 
-                if (! readValue (array != nullptr ? &element : nullptr, depth))
-                    return false;
+                    if (! readValue (&element, depth))
+                        return false;
 
-                if (array != nullptr)
                     array->add (std::move (element));
+                }
 
                 skipWhitespace();
 

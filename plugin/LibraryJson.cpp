@@ -10,15 +10,27 @@ namespace LibraryJson
         return value.getDynamicObject() != nullptr;
     }
 
-    juce::var readObject (const juce::File& file, juce::int64 maxBytes)
+    juce::var readObject (const juce::File& file, juce::int64 maxBytes, const juce::StringArray* names)
     {
         juce::String text;
 
         if (! SafeFiles::readText (file, maxBytes, text))
             return {};
 
-        auto parsed = JsonText::read (text);
+        auto parsed = names != nullptr ? JsonText::readMembers (text, *names) : JsonText::read (text);
         return isObject (parsed) ? parsed : juce::var();
+    }
+
+    std::optional<juce::String> readableText (const juce::var& object, juce::int64 maxBytes)
+    {
+        const auto text = JsonText::write (object);
+        const auto bytes = text.getNumBytesAsUTF8();
+
+        if ((juce::int64) bytes > maxBytes || ! juce::CharPointer_UTF8::isValidString (text.toRawUTF8(), (int) bytes)
+            || ! isObject (JsonText::read (text)))
+            return std::nullopt;
+
+        return text;
     }
 
     bool hasText (const juce::var& value)

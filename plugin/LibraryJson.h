@@ -3,6 +3,7 @@
 #include <juce_core/juce_core.h>
 
 #include <limits>
+#include <optional>
 
 /** The JSON files the preset library reads: user presets and settings.json. */
 namespace LibraryJson
@@ -17,8 +18,13 @@ namespace LibraryJson
     /** An object, not an array (the framework counts arrays as objects too). */
     bool isObject (const juce::var& value);
 
-    /** The object a file holds, or a void value. */
-    juce::var readObject (const juce::File& file, juce::int64 maxBytes);
+    /** The object a file holds, or a void value; with names, only those members of it (the
+        rest is checked, not kept). */
+    juce::var readObject (const juce::File& file, juce::int64 maxBytes, const juce::StringArray* names = nullptr);
+
+    /** The text a file of the object holds, when reading that file takes the object back: within
+        maxBytes, UTF-8, and within the limits of the JSON reader. */
+    std::optional<juce::String> readableText (const juce::var& object, juce::int64 maxBytes);
 
     /** Whether a value has a text of its own: objects and arrays have none (the framework
         would print an address). */

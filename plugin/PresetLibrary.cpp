@@ -3,15 +3,23 @@
 #include "JsonText.h"
 #include "LibraryJson.h"
 #include "PresetData.h"
+#include "StrictUtf8.h"
 #include "UserFolders.h"
 
 #include <algorithm>
-#include <cmath>
-#include <limits>
-#include <unistd.h>
+#include <cstring>
+#include <dirent.h>
+#include <strings.h>
+#include <utility>
+#include <sys/stat.h>
+#include <unordered_set>
 
 namespace
 {
+    // The most bytes of preset files one reading of the folder takes, newest first: a bound on
+    // its time whatever the folder holds, far above the 1 to 70 KB of a real preset.
+    constexpr juce::int64 maxListedBytes = 32 * 1024 * 1024;
+
     juce::String resourceText (const juce::String& fileName)
     {
         for (int i = 0; i < PresetData::namedResourceListSize; ++i)
@@ -39,12 +47,18 @@ namespace
         return joined.isEmpty() ? juce::String ("Untitled") : joined;
     }
 
-    template <typename Collides>
-    juce::String uniqueAmong (const juce::String& name, Collides&& collides)
+    // A name as the framework's equalsIgnoreCase compares it: character by character in upper case.
+    juce::String caseless (const juce::String& name)
+    {
+        return name.toUpperCase();
+    }
+
+    // The cleaned name, numbered past the names taken (given caseless); one look-up per number.
+    juce::String uniqueAmong (const juce::String& name, const std::unordered_set<juce::String>& taken)
     {
         const auto base = cleanedName (name);
 
-        if (! collides (base))
+        if (taken.count (caseless (base)) == 0)
             return base;
 
         auto stem = base;
@@ -57,9 +71,56 @@ namespace
         {
             const auto candidate = stem + " " + juce::String (n);
 
-            if (! collides (candidate))
+            if (taken.count (caseless (candidate)) == 0)
                 return candidate;
         }
+    }
+
+    struct PresetFile
+    {
+        juce::File file;
+        juce::int64 size = 0;
+        juce::int64 modified = 0; // whole seconds, in ms since the epoch
+    };
+
+    // The folder's "*.tonquill" files (the extension in any case; links followed), newest first,
+    // then by name. A name that isn't strict UTF-8 is left out: the framework would read an
+    // overlong "/" in it as a path separator, and give the file a wrong name and folder.
+    std::vector<PresetFile> presetFiles (const juce::File& folder)
+    {
+        std::vector<PresetFile> files;
+        auto* dir = ::opendir (folder.getFullPathName().toRawUTF8());
+
+        if (dir == nullptr)
+            return files;
+
+        const auto extension = std::strlen (LibraryJson::presetExtension);
+
+        while (const auto* entry = ::readdir (dir))
+        {
+            const auto length = std::strlen (entry->d_name);
+            struct stat info;
+
+            if (length < extension || ::strcasecmp (entry->d_name + length - extension, LibraryJson::presetExtension) != 0
+                || ! StrictUtf8::isValid (entry->d_name, length)
+                || ::fstatat (::dirfd (dir), entry->d_name, &info, 0) != 0 || ! S_ISREG (info.st_mode))
+                continue;
+
+            files.push_back ({ folder.getChildFile (juce::String::fromUTF8 (entry->d_name, (int) length)),
+                               (juce::int64) info.st_size, (juce::int64) info.st_mtime * 1000 });
+        }
+
+        ::closedir (dir);
+
+        std::sort (files.begin(), files.end(), [] (const PresetFile& a, const PresetFile& b)
+        {
+            if (a.modified != b.modified)
+                return a.modified > b.modified;
+
+            return a.file.getFileName() < b.file.getFileName();
+        });
+
+        return files;
     }
 
     juce::String presetDescription (const juce::String& category)
@@ -160,55 +221,69 @@ void PresetLibrary::refresh()
 
 void PresetLibrary::readPresetFolder()
 {
+    static const juce::StringArray listedMembers { "name", "category", "request", "uses" };
     std::vector<PresetInfo> user;
-    const auto folder = userFolder();
+    juce::int64 budget = maxListedBytes;
+    int notListed = 0;
 
-    if (folder.isDirectory())
+    for (const auto& entry : presetFiles (userFolder()))
     {
-        for (const auto& entry : juce::RangedDirectoryIterator (folder, false, juce::String ("*") + LibraryJson::presetExtension, juce::File::findFiles))
+        if (entry.size > LibraryJson::maxPresetFileBytes)
+            continue; // not read, so not counted
+
+        if (entry.size > budget || notListed > 0)
         {
-            const auto file = entry.getFile();
-            const auto content = LibraryJson::readObject (file, LibraryJson::maxPresetFileBytes);
-
-            if (! LibraryJson::isObject (content))
-                continue;
-
-            PresetInfo info;
-            info.id = "user:" + file.getFileName();
-            info.name = content.hasProperty ("name") ? content["name"].toString() : file.getFileNameWithoutExtension();
-            info.category = content.getProperty ("category", {}).toString();
-            info.description = presetDescription (info.category);
-            info.request = content.getProperty ("request", {}).toString();
-            info.uses = LibraryJson::stringsOf (content.getProperty ("uses", {}), maxUses);
-            info.factory = false;
-            info.file = file;
-            info.modified = file.getLastModificationTime().toMilliseconds();
-            user.push_back (std::move (info));
+            ++notListed;
+            continue;
         }
+
+        budget -= entry.size;
+        const auto content = LibraryJson::readObject (entry.file, LibraryJson::maxPresetFileBytes, &listedMembers);
+
+        if (! LibraryJson::isObject (content))
+            continue;
+
+        PresetInfo info;
+        info.id = "user:" + entry.file.getFileName();
+        info.name = content.hasProperty ("name") ? content["name"].toString() : entry.file.getFileNameWithoutExtension();
+        info.category = content.getProperty ("category", {}).toString();
+        info.description = presetDescription (info.category);
+        info.request = content.getProperty ("request", {}).toString();
+        info.uses = LibraryJson::stringsOf (content.getProperty ("uses", {}), maxUses);
+        info.factory = false;
+        info.file = entry.file;
+        info.modified = entry.modified;
+        user.push_back (std::move (info));
     }
-
-    std::sort (user.begin(), user.end(), [] (const PresetInfo& a, const PresetInfo& b)
-    {
-        if (a.modified != b.modified)
-            return a.modified > b.modified;
-
-        return a.id < b.id;
-    });
 
     user.insert (user.end(), factoryPresets.begin(), factoryPresets.end());
     allPresets = std::move (user);
     rememberNames();
+
+    if (notListed != presetsNotListed && notListed > 0)
+    {
+        const auto limit = ": your presets take more than " + juce::String (maxListedBytes >> 20) + " MB.";
+        pendingNotice = notListed == 1 ? "Your oldest preset isn't listed" + limit
+                                       : "Your " + juce::String (notListed) + " oldest presets aren't listed" + limit;
+    }
+
+    presetsNotListed = notListed;
 }
 
 void PresetLibrary::rememberNames()
 {
-    juce::StringArray names;
+    std::unordered_set<juce::String> names;
 
     for (const auto& p : allPresets)
-        names.add (p.name);
+        names.insert (caseless (p.name));
 
     std::lock_guard<std::mutex> lock (namesLock);
     takenNames = std::move (names);
+}
+
+juce::String PresetLibrary::takeNotice()
+{
+    return std::exchange (pendingNotice, {});
 }
 
 const PresetInfo* PresetLibrary::find (const juce::String& id) const
@@ -251,7 +326,13 @@ bool PresetLibrary::isTaken (const juce::String& name, const juce::String& excep
 
 juce::String PresetLibrary::uniqueName (const juce::String& name, const juce::String& exceptId) const
 {
-    return uniqueAmong (name, [&] (const juce::String& candidate) { return isTaken (candidate, exceptId); });
+    std::unordered_set<juce::String> taken;
+
+    for (const auto& p : allPresets)
+        if (p.id != exceptId)
+            taken.insert (caseless (p.name));
+
+    return uniqueAmong (name, taken);
 }
 
 juce::String PresetLibrary::cleanName (const juce::String& name)
@@ -273,13 +354,6 @@ juce::String PresetLibrary::newEffectName() const
     }
 
     std::lock_guard<std::mutex> lock (namesLock);
-    return uniqueAmong (picked, [&] (const juce::String& candidate)
-    {
-        for (const auto& name : takenNames)
-            if (name.equalsIgnoreCase (candidate))
-                return true;
-
-        return false;
-    });
+    return uniqueAmong (picked, takenNames);
 }
 

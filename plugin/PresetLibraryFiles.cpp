@@ -1,6 +1,5 @@
 #include "PresetLibrary.h"
 
-#include "JsonText.h"
 #include "LibraryJson.h"
 #include "SafeFiles.h"
 #include "UserFolders.h"
@@ -116,7 +115,15 @@ juce::String PresetLibrary::save (juce::var preset, const juce::String& name, ju
     if (auto* properties = object.getDynamicObject())
     {
         properties->setProperty ("name", finalName);
-        SafeFiles::PendingFile pending (folder, JsonText::write (object));
+        const auto text = LibraryJson::readableText (object, LibraryJson::maxPresetFileBytes);
+
+        if (! text.has_value())
+        {
+            error = "The preset is too large to save.";
+            return {};
+        }
+
+        SafeFiles::PendingFile pending (folder, *text);
         const auto target = placeUnderFreeName (pending, folder, finalName);
 
         if (target != juce::File())
@@ -160,10 +167,19 @@ bool PresetLibrary::rename (const juce::String& id, const juce::String& newName,
     const auto name = uniqueName (newName, id);
     object.getDynamicObject()->setProperty ("name", name);
 
+    // Written in the usual layout, a preset can grow past what a file may hold: it stays as it is.
+    const auto text = LibraryJson::readableText (object, LibraryJson::maxPresetFileBytes);
+
+    if (! text.has_value())
+    {
+        error = "The preset is too large to rename.";
+        return false;
+    }
+
     // The new text goes into place in one step: over the preset's own file, or
     // as a new file that replaces nothing, after which the old one goes.
     const auto folder = current.getParentDirectory();
-    SafeFiles::PendingFile pending (folder, JsonText::write (object));
+    SafeFiles::PendingFile pending (folder, *text);
     pending.copyModeFrom (current);
     auto target = placeUnderFreeName (pending, folder, name, current);
 

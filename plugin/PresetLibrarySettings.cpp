@@ -1,6 +1,5 @@
 #include "PresetLibrary.h"
 
-#include "JsonText.h"
 #include "LibraryJson.h"
 #include "SafeFiles.h"
 
@@ -142,11 +141,8 @@ bool PresetLibrary::updateSettings (const std::function<bool (Settings&)>& chang
     // A linked settings file is written through to the file the link names.
     const auto file = SafeFiles::linkTarget (settingsFile());
 
-    if (file == juce::File())
-        return false;
-
     Settings settings { favourites, look, howItWorksCount, {} };
-    const auto onDisk = LibraryJson::readObject (file, LibraryJson::maxSettingsFileBytes);
+    const auto onDisk = file != juce::File() ? LibraryJson::readObject (file, LibraryJson::maxSettingsFileBytes) : juce::var();
 
     if (LibraryJson::isObject (onDisk))
     {
@@ -171,6 +167,10 @@ bool PresetLibrary::updateSettings (const std::function<bool (Settings&)>& chang
     if (LibraryJson::isObject (onDisk) && ! changed)
         return true;
 
+    // A chain of links that loops names no file.
+    if (file == juce::File())
+        return settingsWritten (false);
+
     auto* object = new juce::DynamicObject();
     object->setProperty ("favourites", settings.favourites);
     object->setProperty ("look", settings.look);
@@ -178,8 +178,19 @@ bool PresetLibrary::updateSettings (const std::function<bool (Settings&)>& chang
     object->setProperty ("drawing", settings.drawing);
 
     // A file that can't be read is kept beside the new one, not overwritten.
-    if (! LibraryJson::isObject (onDisk) && file.existsAsFile() && ! SafeFiles::moveAside (file, ".unreadable"))
-        return false;
+    const auto text = LibraryJson::readableText (juce::var (object), LibraryJson::maxSettingsFileBytes);
+    const bool written = text.has_value()
+                         && (LibraryJson::isObject (onDisk) || ! file.existsAsFile() || SafeFiles::moveAside (file, ".unreadable"))
+                         && SafeFiles::replaceWithText (file, *text);
+    return settingsWritten (written);
+}
 
-    return SafeFiles::replaceWithText (file, JsonText::write (juce::var (object)));
+bool PresetLibrary::settingsWritten (bool written)
+{
+    // Said once, until a write works again.
+    if (! written && ! settingsUnwritten)
+        pendingNotice = "Your settings couldn't be saved, so this change lasts only until Tonquill closes.";
+
+    settingsUnwritten = ! written;
+    return written;
 }
