@@ -242,13 +242,14 @@ void TonquillProcessor::restoreState (const juce::ValueTree& tree)
     const auto requestText = tree[kRequest].toString();
     const auto restored = identityFromState (tree, requestText);
 
-    // The parameter tree takes the parameters' values alone, each a finite number in range;
-    // other children and attributes are dropped, so that the next save holds no more.
+    // The parameter tree takes the parameters' values alone, each a finite number in range, in the
+    // order of its own children; other children and attributes are dropped, so that the next save
+    // holds no more.
     juce::ValueTree values (tree.getType());
 
-    for (const auto* parameter : getParameters())
+    for (const auto& own : parameters.copyState())
     {
-        const auto id = dynamic_cast<const juce::AudioProcessorParameterWithID&> (*parameter).paramID;
+        const auto id = own["id"].toString();
         juce::ValueTree stored;
 
         // The last child with the parameter's id, as the parameter tree would take it.

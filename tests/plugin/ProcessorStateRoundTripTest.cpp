@@ -138,14 +138,14 @@ TEST_F (ProcessorStateRoundTrip, WhatItSavesAFreshProcessorRestoresAlike)
 
     for (const auto& c : corpus())
     {
-        const auto fresh = saved (*processor);
-        restore (*processor, c.block);
-        const auto first = saved (*processor);
+        const auto given = xmlOf (c.block);
 
-        if (first == fresh)
-            continue; // not accepted
+        if (given == nullptr || ! given->hasTagName ("TonquillState"))
+            continue;
 
         ++accepted;
+        restore (*processor, c.block);
+        const auto first = saved (*processor);
         ASSERT_LE (first.getSize(), StateXml::maxBytes) << c.what;
         const auto xml = xmlOf (first);
         ASSERT_NE (xml, nullptr) << c.what;
