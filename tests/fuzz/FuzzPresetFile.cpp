@@ -85,7 +85,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 
         // Ours takes what the framework's takes, and reads it alike; it also takes the valid JSON
         // the framework's refuses (empty names, "\u0000").
-        if (juce::JSON::parse (text, theirs).wasOk() && ! hasHugeNumber (text) && ! hasSurrogateEscape (text))
+        if (! hasHugeNumber (text) && ! hasSurrogateEscape (text) && juce::JSON::parse (text, theirs).wasOk())
             FUZZ_CHECK (sameValue (ours, theirs));
     }
 
@@ -97,7 +97,17 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
         FUZZ_CHECK (before.getDynamicObject() != nullptr);
 
         juce::String finalName, error;
-        FUZZ_CHECK (library.rename ("user:fuzz.tonquill", "Renamed", finalName, error));
+
+        // One that would outgrow a file once written in the usual layout stays as it was.
+        if (! library.rename ("user:fuzz.tonquill", "Renamed", finalName, error))
+        {
+            juce::MemoryBlock kept;
+            FUZZ_CHECK (error == "The preset is too large to rename.");
+            FUZZ_CHECK (file.loadFileAsData (kept) && kept == juce::MemoryBlock (data, size));
+            file.deleteFile();
+            return 0;
+        }
+
         FUZZ_CHECK (finalName == "Renamed");
 
         const auto* renamed = library.find ("user:Renamed.tonquill");

@@ -1,60 +1,93 @@
-// libFuzzer target: any bytes as the state block a host hands back, read as setStateInformation
-// reads it. A state that loads is saved again (with the framework's wrapping), and that saved
-// state loads and saves to the same bytes, unless it grew beyond what a state may hold.
+// libFuzzer target: any bytes as the state block a host hands back, restored by a processor's own
+// setStateInformation, effect build included. What that processor then saves is a state a second
+// processor restores to the same effect, source and knobs, and saves again to the same bytes.
 #include "FuzzFiles.h"
+#include "PluginProcessor.h"
 #include "StateXml.h"
 
-#include <juce_data_structures/juce_data_structures.h>
+#include <juce_audio_processors/juce_audio_processors.h>
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
+#include <memory>
+#include <vector>
 
 namespace
 {
 
-juce::MemoryBlock saved (const juce::ValueTree& tree)
+// The framework, and its message loop on a thread of its own as the plug-in client runs it, which
+// deletes the effects a restore replaces.
+class Framework : private juce::Thread
 {
-    juce::MemoryBlock block;
-
-    if (const auto xml = tree.createXml())
+public:
+    Framework() : juce::Thread ("fuzz message thread")
     {
-        const auto text = xml->toString (juce::XmlElement::TextFormat().singleLine());
-        const auto length = (juce::uint32) text.getNumBytesAsUTF8();
-        block.append ("\x56\x43\x32\x21", 4);
-        block.append (&length, 4);
-        block.append (text.toRawUTF8(), length + 1);
+        startThread();
+
+        while (! ready)
+            juce::Thread::sleep (1);
     }
 
+    ~Framework() override
+    {
+        juce::MessageManager::getInstance()->stopDispatchLoop();
+        stopThread (-1);
+    }
+
+private:
+    void run() override
+    {
+        juce::MessageManager::getInstance()->setCurrentThreadAsMessageThread();
+        ready = true;
+        juce::MessageManager::getInstance()->runDispatchLoop();
+    }
+
+    juce::ScopedJuceInitialiser_GUI initialiser;
+    std::atomic<bool> ready { false };
+};
+
+// Made at the first input, torn down at exit in order: processors, framework, folders.
+struct Fixture
+{
+    FuzzFolders folders;
+    Framework framework;
+    std::unique_ptr<TonquillProcessor> first = std::make_unique<TonquillProcessor>();
+    std::unique_ptr<TonquillProcessor> second = std::make_unique<TonquillProcessor>();
+};
+
+juce::MemoryBlock saved (TonquillProcessor& processor)
+{
+    juce::MemoryBlock block;
+    processor.getStateInformation (block);
     return block;
 }
 
-juce::ValueTree loaded (const void* data, size_t size)
+std::vector<float> parameterValues (TonquillProcessor& processor)
 {
-    const auto xml = StateXml::read (data, size);
+    std::vector<float> values;
 
-    if (xml == nullptr || ! xml->hasTagName ("TonquillState"))
-        return {};
+    for (auto* parameter : processor.getParameters())
+        values.push_back (parameter->getValue());
 
-    return juce::ValueTree::fromXml (*xml);
+    return values;
 }
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
-    const auto tree = loaded (data, size);
+    static Fixture fixture;
+    auto& first = fixture.first;
+    auto& second = fixture.second;
 
-    if (! tree.isValid())
-        return 0;
+    first->setStateInformation (data, (int) size);
+    const auto block = saved (*first);
+    FUZZ_CHECK (block.getSize() <= StateXml::maxBytes && StateXml::read (block.getData(), block.getSize()) != nullptr);
 
-    const auto first = saved (tree);
-    FUZZ_CHECK (first.getSize() > 8);
-
-    if (first.getSize() > StateXml::maxBytes)
-        return 0;
-
-    const auto again = loaded (first.getData(), first.getSize());
-    FUZZ_CHECK (again.isValid());
-    FUZZ_CHECK (saved (again) == first);
+    second->setStateInformation (block.getData(), (int) block.getSize());
+    FUZZ_CHECK (second->activeSource() == first->activeSource());
+    FUZZ_CHECK (second->status().state == first->status().state);
+    FUZZ_CHECK (second->effectName() == first->effectName());
+    FUZZ_CHECK (parameterValues (*second) == parameterValues (*first));
+    FUZZ_CHECK (saved (*second) == block);
     return 0;
 }
