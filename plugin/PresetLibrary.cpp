@@ -10,9 +10,9 @@
 #include <cstring>
 #include <dirent.h>
 #include <strings.h>
-#include <utility>
 #include <sys/stat.h>
 #include <unordered_set>
+#include <utility>
 
 namespace
 {
