@@ -29,6 +29,9 @@ struct PrivateFolders
     ScopedEnvironment environment;
 };
 
+// Made before main starts the framework, removed after it has stopped it.
+inline const PrivateFolders privateFolders;
+
 // The preset folder the library reads, emptied.
 inline juce::File emptyPresetFolder()
 {

@@ -119,16 +119,6 @@ protected:
     }
 };
 
-// The knob parameters and bypass, as the host reads them.
-std::vector<float> parameterValues (TonquillProcessor& processor)
-{
-    std::vector<float> values;
-
-    for (auto* parameter : processor.getParameters())
-        values.push_back (parameter->getValue());
-
-    return values;
-}
 } // namespace
 
 TEST_F (ProcessorStateRoundTrip, WhatItSavesAFreshProcessorRestoresAlike)

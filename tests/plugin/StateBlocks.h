@@ -1,6 +1,7 @@
 #pragma once
 
-// State blocks as the host hands them over: saved from a processor, wrapped from XML, or raw text.
+// State blocks as the host hands them over: saved from a processor, wrapped from XML, or raw text;
+// and the parameter values a restore sets.
 
 #include "PluginProcessor.h"
 #include "StateXml.h"
@@ -9,6 +10,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace stateblocks
 {
@@ -36,6 +38,17 @@ inline juce::MemoryBlock wrap (const juce::XmlElement& xml)
 inline void restore (TonquillProcessor& processor, const juce::MemoryBlock& block)
 {
     processor.setStateInformation (block.getData(), (int) block.getSize());
+}
+
+// The knob parameters and bypass, as the host reads them.
+inline std::vector<float> parameterValues (TonquillProcessor& processor)
+{
+    std::vector<float> values;
+
+    for (auto* parameter : processor.getParameters())
+        values.push_back (parameter->getValue());
+
+    return values;
 }
 
 // XML text in the framework's binary wrapping, as it is, well-formed or not.
