@@ -257,8 +257,13 @@ void TonquillProcessor::restoreState (const juce::ValueTree& tree)
             if (tree.getChild (i)["id"].toString() == id)
                 stored = tree.getChild (i);
 
+        // A parameter the state lacks keeps its value, as the parameter tree would keep it, but
+        // in its own place, not appended at the end.
         if (! stored.isValid())
+        {
+            values.appendChild (own.createCopy(), nullptr);
             continue;
+        }
 
         juce::ValueTree child ("PARAM");
         child.setProperty ("id", id, nullptr);

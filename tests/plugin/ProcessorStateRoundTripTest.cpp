@@ -69,6 +69,11 @@ protected:
             }
         }));
 
+        cases.push_back (changed ("a parameter missing", [] (juce::XmlElement& xml)
+        {
+            xml.removeChildElement (xml.getChildByAttribute ("id", "knob6"), true);
+        }));
+
         cases.push_back (changed ("attributes of the root and a parameter", [] (juce::XmlElement& xml)
         {
             for (int i = 0; xml.getNumAttributes() + xml.getChildElement (0)->getNumAttributes() < 1000; ++i)
@@ -157,7 +162,7 @@ TEST_F (ProcessorStateRoundTrip, WhatItSavesAFreshProcessorRestoresAlike)
         prepare();
     }
 
-    EXPECT_GE (accepted, 8);
+    EXPECT_GE (accepted, 9);
 }
 
 TEST_F (ProcessorStateRoundTrip, TextsBeyondWhatAStateHoldsAreCutInOrderOfWhatMatters)
