@@ -156,26 +156,34 @@ namespace
 
             for (;;)
             {
-                // A run of plain text as it is: the quote and backslash are single bytes.
+                // A run of plain ASCII as it is. Other characters are read one by one and written
+                // out anew: the text may hold overlong forms, which read as the character they
+                // stand for.
                 const auto* run = p.getAddress();
                 auto* end = run;
 
-                while (*end != 0 && *end != (char) quote && *end != '\\')
+                while (*end > 0 && *end != (char) quote && *end != '\\')
                     ++end;
 
                 if (result != nullptr)
                     buffer.write (run, (size_t) (end - run));
 
                 p = juce::String::CharPointerType (end);
-                auto c = *p;
+                auto c = p.getAndAdvance();
 
                 if (c == 0)
                     return false;
 
-                ++p;
-
                 if (c == quote)
                     break;
+
+                if (c != '\\')
+                {
+                    if (result != nullptr)
+                        buffer.appendUTF8Char (c);
+
+                    continue;
+                }
 
                 c = *p;
 

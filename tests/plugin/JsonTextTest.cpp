@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 namespace
 {
     juce::var frameworkRead (const juce::String& text)
@@ -167,4 +169,20 @@ TEST (JsonText, ReadsChosenMembersAlikeAndChecksTheRest)
             EXPECT_TRUE (sameValue (chosen, expected)) << text;
         }
     }
+}
+
+TEST (JsonText, OverlongFormsReadAsTheirCharactersAndAreWrittenOutAnew)
+{
+    // A file's text as the framework reads it keeps "#" and the quote written in two bytes each.
+    const char bytes[] = "{\"a\": \"x\xc0\xa3y\", \"b\": \"q\xc0\xa2, \"c\": 1}";
+    const auto text = juce::String::fromUTF8 (bytes, (int) sizeof (bytes) - 1);
+    const auto read = JsonText::read (text);
+
+    EXPECT_TRUE (sameValue (read, frameworkRead (text)));
+    EXPECT_EQ (read["a"].toString(), "x#y");
+    EXPECT_EQ (read["b"].toString(), "q") << "the overlong quote ends it";
+
+    // Written out anew: its bytes are as many as the framework counts, so writing it loses none.
+    const auto a = read["a"].toString();
+    EXPECT_EQ (a.getNumBytesAsUTF8(), std::strlen (a.toRawUTF8()));
 }

@@ -191,6 +191,21 @@ TEST_F (PresetLibraryTest, SettingsThatCantBeWrittenAreSaidOnceUntilAWriteWorks)
     EXPECT_EQ (settingsFile().loadFileAsString().toStdString(), text);
 }
 
+TEST_F (PresetLibraryTest, APresetWithOverlongFormsRenamesToAFileThatReadsBack)
+{
+    // "#" in two bytes, which the framework's reading of a file keeps as they are.
+    presetFolder().createDirectory();
+    writeBytes (presetFolder().getChildFile ("Odd.tonquill"), "{\"name\": \"Odd\", \"request\": \"a\xc0\xa3" "b\"}");
+    PresetLibrary library;
+    juce::String error, finalName;
+    ASSERT_TRUE (library.rename ("user:Odd.tonquill", "Even", finalName, error)) << error;
+
+    const auto* even = library.find ("user:Even.tonquill");
+    ASSERT_NE (even, nullptr);
+    EXPECT_EQ (even->request, "a#b");
+    EXPECT_EQ (library.load (*even)["request"].toString(), "a#b");
+}
+
 TEST_F (PresetLibraryTest, ValidJsonTheFrameworkRefusesIsRead)
 {
     writeSettings ("{\"\": 1, \"favourites\": [\"a\\u0000b\", \"factory:tape_echo\"], \"look\": \"halo\"}");
