@@ -83,9 +83,10 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
         const auto ours = JsonText::read (text);
         juce::var theirs;
 
-        // Ours takes what the framework's takes, and reads it alike; it also takes the valid JSON
-        // the framework's refuses (empty names, "\u0000").
-        if (! hasHugeNumber (text) && ! hasSurrogateEscape (text) && juce::JSON::parse (text, theirs).wasOk())
+        // What both take, both read alike; ours also takes the valid JSON the framework's refuses
+        // (empty names, "\u0000"). Text ours refuses can send the framework's parser past a zero
+        // byte in it.
+        if (! ours.isVoid() && ! hasHugeNumber (text) && ! hasSurrogateEscape (text) && juce::JSON::parse (text, theirs).wasOk())
             FUZZ_CHECK (sameValue (ours, theirs));
     }
 
