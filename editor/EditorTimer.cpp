@@ -72,6 +72,12 @@ void TonquillEditor::timerCallback()
     if (toast.isVisible() && t >= toastUntil)
         toast.setVisible (false);
 
+    // What the library has to say (settings it couldn't write, presets it left out), once no
+    // other toast is up.
+    if (! toast.isVisible())
+        if (const auto notice = library.takeNotice(); notice.isNotEmpty())
+            showToast (notice);
+
     if (promptCopied && t >= nextClipboardPoll)
     {
         nextClipboardPoll = t + 0.6;

@@ -8,27 +8,42 @@ namespace
 {
     using juce::CharacterFunctions;
 
-    // The framework's grammar, read with a bound on the recursion it allows.
+    // The framework's grammar, read with a bound on the recursion it allows. Values go to the
+    // var given, or are checked and skipped when there is none.
     class Reader
     {
     public:
-        explicit Reader (const juce::String& text) : p (text.getCharPointer()) {}
+        Reader (const juce::String& text, const juce::StringArray* kept) : p (text.getCharPointer()), keptMembers (kept) {}
 
         bool readDocument (juce::var& result)
         {
             skipWhitespace();
 
             if (*p == '{' || *p == '[')
-                return readValue (result, 0);
+                return readValue (&result, 0);
 
             return p.isEmpty();
         }
 
     private:
         juce::String::CharPointerType p;
+        const juce::StringArray* keptMembers;
         int members = 0;
 
-        void skipWhitespace() { p = p.findEndOfWhitespace(); }
+        // As the framework's findEndOfWhitespace, with the usual characters taken first.
+        void skipWhitespace()
+        {
+            for (;; ++p)
+            {
+                const auto c = *p;
+
+                if (c == ' ' || c == '\n' || c == '\r' || c == '\t')
+                    continue;
+
+                if ((c > ' ' && c < 0x7f) || ! CharacterFunctions::isWhitespace (c))
+                    return;
+            }
+        }
 
         bool take (juce::juce_wchar c)
         {
@@ -48,7 +63,7 @@ namespace
             return true;
         }
 
-        bool readValue (juce::var& result, int depth)
+        bool readValue (juce::var* result, int depth)
         {
             skipWhitespace();
             const auto c = *p;
@@ -64,9 +79,9 @@ namespace
                 case '[':  return depth < JsonText::maxDepth && readArray (result, depth + 1);
                 case '"':
                 case '\'': return readString (c, result);
-                case 't':  result = true; return takeWord ("rue");
-                case 'f':  result = false; return takeWord ("alse");
-                case 'n':  result = juce::var(); return takeWord ("ull");
+                case 't':
+                case 'f':
+                case 'n':  break;
 
                 case '-':
                     skipWhitespace();
@@ -79,73 +94,133 @@ namespace
                     --p;
                     return readNumber (false, result);
             }
+
+            if (! takeWord (c == 't' ? "rue" : (c == 'f' ? "alse" : "ull")))
+                return false;
+
+            if (result != nullptr)
+                *result = c == 'n' ? juce::var() : juce::var (c == 't');
+
+            return true;
         }
 
-        bool readString (juce::juce_wchar quote, juce::var& result)
+        bool readHexUnit (juce::juce_wchar& unit)
         {
-            juce::MemoryOutputStream buffer (256);
+            unit = 0;
+
+            for (int i = 0; i < 4; ++i)
+            {
+                const auto digit = CharacterFunctions::getHexDigitValue (*p);
+
+                if (digit < 0)
+                    return false;
+
+                ++p;
+                unit = (juce::juce_wchar) ((unit << 4) + (juce::juce_wchar) digit);
+            }
+
+            return true;
+        }
+
+        // After "\u": a character, a surrogate pair as the one character it stands for, and the
+        // replacement character for what text can't hold (a lone surrogate, U+0000).
+        bool readEscapedCharacter (juce::juce_wchar& c)
+        {
+            if (! readHexUnit (c))
+                return false;
+
+            if (c >= 0xd800 && c < 0xdc00 && p[0] == '\\' && p[1] == 'u')
+            {
+                const auto afterHigh = p;
+                p += 2;
+                juce::juce_wchar low = 0;
+
+                if (readHexUnit (low) && low >= 0xdc00 && low < 0xe000)
+                {
+                    c = 0x10000 + ((c - 0xd800) << 10) + (low - 0xdc00);
+                    return true;
+                }
+
+                p = afterHigh;
+            }
+
+            if (c == 0 || (c >= 0xd800 && c < 0xe000))
+                c = 0xfffd;
+
+            return true;
+        }
+
+        bool readString (juce::juce_wchar quote, juce::var* result)
+        {
+            juce::MemoryOutputStream buffer (result != nullptr ? 256 : 0);
 
             for (;;)
             {
-                auto c = *p;
+                // A run of plain ASCII as it is. Other characters are read one by one and written
+                // out anew: the text may hold overlong forms, which read as the character they
+                // stand for.
+                const auto* run = p.getAddress();
+                auto* end = run;
+
+                while (*end > 0 && *end != (char) quote && *end != '\\')
+                    ++end;
+
+                if (result != nullptr)
+                    buffer.write (run, (size_t) (end - run));
+
+                p = juce::String::CharPointerType (end);
+                auto c = p.getAndAdvance();
+
+                if (c == 0)
+                    return false;
+
+                if (c == quote)
+                    break;
+
+                if (c != '\\')
+                {
+                    if (result != nullptr)
+                        buffer.appendUTF8Char (c);
+
+                    continue;
+                }
+
+                c = *p;
 
                 if (c == 0)
                     return false;
 
                 ++p;
 
-                if (c == quote)
-                    break;
-
-                if (c == '\\')
+                switch (c)
                 {
-                    c = *p;
+                    case 'a': c = '\a'; break;
+                    case 'b': c = '\b'; break;
+                    case 'f': c = '\f'; break;
+                    case 'n': c = '\n'; break;
+                    case 'r': c = '\r'; break;
+                    case 't': c = '\t'; break;
 
-                    if (c == 0)
-                        return false;
+                    case 'u':
+                        if (! readEscapedCharacter (c))
+                            return false;
 
-                    ++p;
+                        break;
 
-                    switch (c)
-                    {
-                        case 'a': c = '\a'; break;
-                        case 'b': c = '\b'; break;
-                        case 'f': c = '\f'; break;
-                        case 'n': c = '\n'; break;
-                        case 'r': c = '\r'; break;
-                        case 't': c = '\t'; break;
-
-                        case 'u':
-                            c = 0;
-
-                            for (int i = 0; i < 4; ++i)
-                            {
-                                const auto digit = CharacterFunctions::getHexDigitValue (*p);
-
-                                if (digit < 0)
-                                    return false;
-
-                                ++p;
-                                c = (juce::juce_wchar) ((c << 4) + (juce::juce_wchar) digit);
-                            }
-
-                            if (c == 0)
-                                return false;
-
-                            break;
-
-                        default: break; // any other character stands for itself
-                    }
+                    default: break; // any other character stands for itself
                 }
 
-                buffer.appendUTF8Char (c);
+                if (result != nullptr)
+                    buffer.appendUTF8Char (c);
             }
 
-            result = buffer.toUTF8();
+            if (result != nullptr)
+                *result = buffer.toUTF8();
+
             return true;
         }
 
-        bool readNumber (bool negative, juce::var& result)
+        bool readNumber (bool negative, juce::var* result)
         {
             const auto start = p;
 
@@ -184,16 +259,22 @@ namespace
             {
                 p = start;
                 const auto value = readFraction();
-                result = negative ? -value : value;
+
+                if (result != nullptr)
+                    *result = negative ? -value : value;
+
                 return true;
             }
+
+            if (result == nullptr)
+                return true;
 
             const auto value = negative ? -(juce::int64) magnitude : (juce::int64) magnitude;
 
             if ((magnitude >> 31) != 0)
-                result = value;
+                *result = value;
             else
-                result = (int) value;
+                *result = (int) value;
 
             return true;
         }
@@ -237,10 +318,15 @@ namespace
             return CharacterFunctions::readDoubleValue (p);
         }
 
-        bool readArray (juce::var& result, int depth)
+        bool readArray (juce::var* result, int depth)
         {
-            result = juce::Array<juce::var>();
-            auto* array = result.getArray();
+            juce::Array<juce::var>* array = nullptr;
+
+            if (result != nullptr)
+            {
+                *result = juce::Array<juce::var>();
+                array = result->getArray();
+            }
 
             for (;;)
             {
@@ -252,12 +338,21 @@ namespace
                 if (p.isEmpty())
                     return false;
 
-                juce::var element;
+                if (array == nullptr)
+                {
+                    if (! readValue (nullptr, depth))
+                        return false;
+                }
+                else
+                {
+                    juce::var element;
 
-                if (! readValue (element, depth))
-                    return false;
+                    if (! readValue (&element, depth))
+                        return false;
 
-                array->add (std::move (element));
+                    array->add (std::move (element));
+                }
+
                 skipWhitespace();
 
                 if (take (','))
@@ -267,10 +362,18 @@ namespace
             }
         }
 
-        bool readObject (juce::var& result, int depth)
+        bool readObject (juce::var* result, int depth)
         {
-            auto* object = new juce::DynamicObject();
-            result = object;
+            juce::DynamicObject* object = nullptr;
+
+            if (result != nullptr)
+            {
+                object = new juce::DynamicObject();
+                *result = object;
+            }
+
+            // Only the document's own members are ever left out.
+            const auto* kept = depth == 1 ? keptMembers : nullptr;
 
             for (;;)
             {
@@ -281,20 +384,25 @@ namespace
 
                 juce::var name;
 
-                if (! take ('"') || ! readString ('"', name) || name.toString().isEmpty())
+                if (! take ('"') || ! readString ('"', object != nullptr ? &name : nullptr))
                     return false;
 
+                const bool keep = object != nullptr && (kept == nullptr || kept->contains (name.toString()));
                 skipWhitespace();
                 juce::var value;
 
-                if (! take (':') || ! readValue (value, depth))
+                if (! take (':') || ! readValue (keep ? &value : nullptr, depth))
                     return false;
 
-                // Each new name is kept by the framework for the life of the process.
                 if (++members > JsonText::maxMembers)
                     return false;
 
-                object->setProperty (name.toString(), std::move (value));
+                // Each new name is kept by the framework for the life of the process; an empty
+                // one is the null identifier.
+                if (keep)
+                    object->setProperty (name.toString().isEmpty() ? juce::Identifier() : juce::Identifier (name.toString()),
+                                         std::move (value));
+
                 skipWhitespace();
 
                 if (take (','))
@@ -434,7 +542,17 @@ namespace JsonText
     {
         juce::var result;
 
-        if (! Reader (text).readDocument (result))
+        if (! Reader (text, nullptr).readDocument (result))
+            return {};
+
+        return result;
+    }
+
+    juce::var readMembers (const juce::String& text, const juce::StringArray& names)
+    {
+        juce::var result;
+
+        if (! Reader (text, &names).readDocument (result))
             return {};
 
         return result;

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <mutex>
+#include <unordered_set>
 #include <vector>
 
 /** One preset as listed: a factory catalogue entry or a user preset file. */
@@ -33,6 +34,10 @@ public:
     static const juce::StringArray& categories();
     static const juce::StringArray& uses();
 
+    /** The most uses a preset or effect keeps: far above the six there are, low enough that
+        copying an effect's identity stays cheap. */
+    static constexpr int maxUses = 64;
+
     /** $TONQUILL_PRESET_DIR, or Documents/Tonquill/Presets. */
     static juce::File userFolder();
 
@@ -44,6 +49,10 @@ public:
     void refresh();
 
     const PresetInfo* find (const juce::String& id) const;
+
+    /** A message for the window to show once, or an empty string: the settings couldn't be
+        written, or the oldest presets are left out of the list. Taking it clears it. */
+    juce::String takeNotice();
 
     /** The preset object of an entry, or a void value. */
     juce::var load (const PresetInfo& info) const;
@@ -106,6 +115,7 @@ private:
     // the result over and writes it back. A change that returns false leaves
     // a readable file untouched.
     bool updateSettings (const std::function<bool (Settings&)>& change);
+    bool settingsWritten (bool written);
     void loadSettings();
     void rereadSharedSettings();
     void readPresetFolder();
@@ -113,9 +123,13 @@ private:
 
     int howItWorksCount = 0;
 
-    // Preset names for newEffectName, which may run on another thread.
+    juce::String pendingNotice;
+    int presetsNotListed = 0;     // at the last reading of the folder
+    bool settingsUnwritten = false; // since the last settings write that failed
+
+    // Preset names in upper case for newEffectName, which may run on another thread.
     mutable std::mutex namesLock;
-    juce::StringArray takenNames;
+    std::unordered_set<juce::String> takenNames;
 
     JUCE_DECLARE_NON_COPYABLE (PresetLibrary)
 };

@@ -259,7 +259,12 @@ bool TonquillProcessor::loadPresetVar (const juce::var& preset, juce::String& er
         loaded.uses.clear();
 
         for (const auto& use : *uses)
+        {
+            if (loaded.uses.size() == PresetLibrary::maxUses)
+                break;
+
             loaded.uses.add (use.toString());
+        }
     }
 
     loaded.baseFromBuild = true;

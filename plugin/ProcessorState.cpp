@@ -3,13 +3,14 @@
 #include "ProcessorText.h"
 #include "StateXml.h"
 
+#include <array>
+
 using namespace ProcessorText;
 
 namespace
 {
-// Limits on a restored state; a state beyond them is refused as a whole.
-constexpr size_t kMaxStateBytes = 32 * 1024 * 1024;
-constexpr size_t kMaxAttributeBytes = 4 * 1024 * 1024;
+// Room in a state for all but the texts: tags, knob texts and the parameters' children.
+constexpr size_t kStateOverheadBytes = 64 * 1024;
 
 const juce::Identifier kSource ("source");
 const juce::Identifier kRequest ("request");
@@ -57,43 +58,115 @@ ProcessorRecords::Knobs knobsFromText (const juce::String& text)
 juce::StringArray usesFromText (const juce::String& text)
 {
     juce::StringArray uses;
-    int start = 0;
+    auto start = text.getCharPointer();
 
-    for (;;)
+    for (auto p = start;; ++p)
     {
-        const auto bar = text.indexOfChar (start, '|');
-        const auto piece = bar < 0 ? text.substring (start) : text.substring (start, bar);
+        const auto c = *p;
 
-        if (piece.isNotEmpty())
-            uses.add (piece);
+        if (c != '|' && c != 0)
+            continue;
 
-        if (bar < 0)
+        if (p != start)
+            uses.add (juce::String (start, p));
+
+        if (c == 0 || uses.size() == PresetLibrary::maxUses)
             return uses;
 
-        start = bar + 1;
+        start = p + 1;
     }
 }
 
-bool stateWithinLimits (const juce::XmlElement& xml)
+size_t decimalDigits (juce::uint32 value)
 {
-    for (int i = 0; i < xml.getNumAttributes(); ++i)
-        if (xml.getAttributeValue (i).getNumBytesAsUTF8() > kMaxAttributeBytes)
-            return false;
+    size_t digits = 1;
 
-    return true;
+    for (; value >= 10; value /= 10)
+        ++digits;
+
+    return digits;
 }
 
+// The bytes a character takes in an attribute of the framework's XML text: its writer keeps
+// letters, digits, spaces and some punctuation and writes a reference for the rest.
+size_t escapedBytes (juce::juce_wchar c)
+{
+    static const auto ascii = []
+    {
+        const juce::String kept (" .,;:-()_+=?!$#@[]/|*%~{}'\\");
+        std::array<size_t, 128> sizes {};
+
+        for (juce::juce_wchar a = 1; a < 128; ++a)
+        {
+            if (juce::CharacterFunctions::isLetterOrDigit (a) || kept.containsChar (a))
+                sizes[a] = 1;
+            else if (a == '&')
+                sizes[a] = 5; // &amp;
+            else if (a == '"')
+                sizes[a] = 6; // &quot;
+            else if (a == '<' || a == '>')
+                sizes[a] = 4; // &lt; &gt;
+            else
+                sizes[a] = 3 + decimalDigits (a); // &#nn;
+        }
+
+        return sizes;
+    }();
+
+    return c < 128 ? ascii[c] : 3 + decimalDigits (c);
+}
+
+// The text, or the longest start of it (its end, for keepEnd) that a restore reads back: within
+// the limit on an attribute and within the budget of escaped bytes left, which it uses up.
+juce::String fitted (const juce::String& text, size_t& budget, bool keepEnd)
+{
+    const auto begin = text.getCharPointer();
+    const auto end = begin.findTerminatingNull();
+    size_t bytes = 0, escaped = 0;
+    auto p = keepEnd ? end : begin;
+
+    while (keepEnd ? p != begin : p != end)
+    {
+        auto next = p;
+        const auto c = keepEnd ? *--next : *next++;
+        const auto size = juce::CharPointer_UTF8::getBytesRequiredFor (c);
+        const auto written = escapedBytes (c);
+
+        if (bytes + size > StateXml::maxAttributeBytes || escaped + written > budget)
+            break;
+
+        bytes += size;
+        escaped += written;
+        p = next;
+    }
+
+    budget -= escaped;
+
+    if (p == (keepEnd ? begin : end))
+        return text;
+
+    return keepEnd ? juce::String (p, end) : juce::String (begin, p);
+}
+
+// The attributes, each text within what a restore reads back: the texts that matter most keep
+// theirs whole, and the history its newest requests.
 void writeIdentity (juce::ValueTree& state, const juce::String& source, const juce::String& request,
                     const ProcessorRecords::Identity& identity)
 {
-    state.setProperty (kSource, source, nullptr);
-    state.setProperty (kRequest, request, nullptr);
-    state.setProperty (kEffectName, identity.name, nullptr);
-    state.setProperty (kPresetId, identity.presetId, nullptr);
-    state.setProperty (kCategory, identity.category, nullptr);
-    state.setProperty (kUses, identity.uses.joinIntoString ("|"), nullptr);
-    state.setProperty (kHistory, identity.history, nullptr);
-    state.setProperty (kBaseSource, identity.baseSource, nullptr);
+    auto budget = StateXml::maxBytes - kStateOverheadBytes;
+    const auto setText = [&] (const juce::Identifier& name, const juce::String& text, bool keepEnd = false)
+    {
+        state.setProperty (name, fitted (text, budget, keepEnd), nullptr);
+    };
+
+    setText (kSource, source);
+    setText (kRequest, request);
+    setText (kEffectName, identity.name);
+    setText (kPresetId, identity.presetId);
+    setText (kCategory, identity.category);
+    setText (kUses, identity.uses.joinIntoString ("|"));
+    setText (kHistory, identity.history, true);
+    setText (kBaseSource, identity.baseSource);
     state.setProperty (kBaseKnobs, knobsToText (identity.baseKnobs), nullptr);
     state.setProperty (kUnsaved, identity.unsaved, nullptr);
     state.setProperty (kHomeKnobs, knobsToText (identity.homeKnobs), nullptr);
@@ -149,12 +222,12 @@ void TonquillProcessor::getStateInformation (juce::MemoryBlock& destination)
 
 void TonquillProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    if (data == nullptr || sizeInBytes <= 0 || (size_t) sizeInBytes > kMaxStateBytes)
+    if (sizeInBytes <= 0)
         return;
 
     const auto xml = StateXml::read (data, (size_t) sizeInBytes);
 
-    if (xml == nullptr || ! xml->hasTagName (parameters.state.getType()) || ! stateWithinLimits (*xml))
+    if (xml == nullptr || ! xml->hasTagName (parameters.state.getType()))
         return;
 
     const auto tree = juce::ValueTree::fromXml (*xml);
@@ -169,14 +242,36 @@ void TonquillProcessor::restoreState (const juce::ValueTree& tree)
     const auto requestText = tree[kRequest].toString();
     const auto restored = identityFromState (tree, requestText);
 
-    // The parameter tree takes the values alone, each a finite number in range.
-    auto values = tree.createCopy();
-    values.removeAllProperties (nullptr);
+    // The parameter tree takes the parameters' values alone, each a finite number in range, in the
+    // order of its own children; other children and attributes are dropped, so that the next save
+    // holds no more.
+    juce::ValueTree values (tree.getType());
 
-    for (auto child : values)
+    for (const auto& own : parameters.copyState())
     {
-        if (child.hasProperty ("value"))
-            child.setProperty ("value", saneKnob (child["value"].toString().getDoubleValue()), nullptr);
+        const auto id = own["id"].toString();
+        juce::ValueTree stored;
+
+        // The last child with the parameter's id, as the parameter tree would take it.
+        for (int i = tree.getNumChildren(); --i >= 0 && ! stored.isValid();)
+            if (tree.getChild (i)["id"].toString() == id)
+                stored = tree.getChild (i);
+
+        // A parameter the state lacks keeps its value, as the parameter tree would keep it, but
+        // in its own place, not appended at the end.
+        if (! stored.isValid())
+        {
+            values.appendChild (own.createCopy(), nullptr);
+            continue;
+        }
+
+        juce::ValueTree child ("PARAM");
+        child.setProperty ("id", id, nullptr);
+
+        if (stored.hasProperty ("value"))
+            child.setProperty ("value", saneKnob (stored["value"].toString().getDoubleValue()), nullptr);
+
+        values.appendChild (child, nullptr);
     }
 
     // The parameters change under the apply lock, so that no build going live at this moment

@@ -1,13 +1,16 @@
 #include "SafeFiles.h"
 
 #include "FileWrites.h"
+#include "StrictUtf8.h"
 
 #include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <random>
+#include <string>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <thread>
@@ -56,13 +59,17 @@ namespace SafeFiles
             return false;
         }
 
-        juce::MemoryBlock data;
-        char buffer[65536];
+        // The size it has now, and one byte more to see whether it grew.
+        std::string data ((size_t) info.st_size + 1, '\0');
+        size_t length = 0;
         bool ok = true;
 
         for (;;)
         {
-            const auto got = ::read (fd, buffer, sizeof (buffer));
+            if (length == data.size())
+                data.resize (data.size() * 2);
+
+            const auto got = ::read (fd, data.data() + length, data.size() - length);
 
             if (got < 0 && errno == EINTR)
                 continue;
@@ -73,9 +80,9 @@ namespace SafeFiles
             if (got <= 0)
                 break;
 
-            data.append (buffer, (size_t) got);
+            length += (size_t) got;
 
-            if ((juce::int64) data.getSize() > maxBytes)
+            if ((juce::int64) length > maxBytes)
             {
                 ok = false;
                 break;
@@ -87,13 +94,21 @@ namespace SafeFiles
         if (! ok)
             return false;
 
-        auto* bytes = static_cast<const char*> (data.getData());
-        auto size = (int) data.getSize();
+        auto* bytes = data.data();
+        auto size = (int) length;
 
         if (size >= 3 && (juce::uint8) bytes[0] == 0xef && (juce::uint8) bytes[1] == 0xbb && (juce::uint8) bytes[2] == 0xbf)
         {
             bytes += 3;
             size -= 3;
+        }
+
+        // Strict UTF-8 is taken as it is; the framework's reading of the rest (overlong forms,
+        // surrogates) writes each character out anew.
+        if (StrictUtf8::isValid (bytes, (size_t) size) && std::memchr (bytes, 0, (size_t) size) == nullptr)
+        {
+            text = juce::String (juce::CharPointer_UTF8 (bytes), juce::CharPointer_UTF8 (bytes + size));
+            return true;
         }
 
         if (! juce::CharPointer_UTF8::isValidString (bytes, size))

@@ -1,125 +1,315 @@
 #include "StateXml.h"
 
-#include <vector>
+#include "StrictUtf8.h"
+
+#include <cstring>
+#include <string>
 
 namespace
 {
     constexpr juce::uint32 magicXmlNumber = 0x21324356;
 
-    // UTF-8 as the framework writes it: no overlong forms, surrogates or code
-    // points beyond U+10FFFF, which its reader and writer step over differently.
-    bool isStrictUtf8 (const char* text, int size)
+    bool isNameByte (char c)
     {
-        const auto* bytes = reinterpret_cast<const juce::uint8*> (text);
+        return juce::CharacterFunctions::isLetterOrDigit (c) || c == '_' || c == '-' || c == ':' || c == '.'
+            || (unsigned char) c >= 0x80;
+    }
 
-        for (int i = 0; i < size;)
+    bool isSpace (char c)
+    {
+        return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+    }
+
+    void appendUtf8 (std::string& out, juce::uint32 c)
+    {
+        char bytes[4];
+        const auto length = juce::CharPointer_UTF8::getBytesRequiredFor ((juce::juce_wchar) c);
+        juce::CharPointer_UTF8 (bytes).write ((juce::juce_wchar) c);
+        out.append (bytes, length);
+    }
+
+    // One pass over the text: elements with their attributes, no recursion beyond the
+    // element limit, no text kept (the state's tree has none).
+    class Parser
+    {
+    public:
+        Parser (const char* text, size_t size) : p (text), end (text + size) {}
+
+        std::unique_ptr<juce::XmlElement> document()
         {
-            const auto lead = bytes[i];
+            if (remaining() >= 3 && std::memcmp (p, "\xef\xbb\xbf", 3) == 0)
+                p += 3;
 
-            if (lead < 0x80)
+            skipSpace();
+
+            if (startsWith ("<?xml") && ! skipPast ("?>"))
+                return {};
+
+            for (;;)
             {
-                ++i;
-                continue;
+                skipSpace();
+
+                if (startsWith ("<!--"))
+                {
+                    if (! skipPast ("-->"))
+                        return {};
+                }
+                else if (startsWith ("<") && remaining() > 1 && isNameByte (p[1]))
+                {
+                    // What follows the element is not read.
+                    return element();
+                }
+                else
+                {
+                    return {};
+                }
+            }
+        }
+
+    private:
+        const char* p;
+        const char* const end;
+        int elements = 0;
+        int attributes = 0;
+        std::string value;
+
+        size_t remaining() const { return (size_t) (end - p); }
+
+        bool startsWith (const char* text) const
+        {
+            const auto length = std::strlen (text);
+            return remaining() >= length && std::memcmp (p, text, length) == 0;
+        }
+
+        void skipSpace()
+        {
+            while (p < end && isSpace (*p))
+                ++p;
+        }
+
+        bool skipPast (const char* terminator)
+        {
+            const auto length = std::strlen (terminator);
+
+            for (; remaining() >= length; ++p)
+            {
+                if (std::memcmp (p, terminator, length) == 0)
+                {
+                    p += length;
+                    return true;
+                }
             }
 
-            const int extra = lead >= 0xf0 ? 3 : (lead >= 0xe0 ? 2 : 1);
-            const juce::uint32 lowest = extra == 3 ? 0x10000 : (extra == 2 ? 0x800 : 0x80);
+            return false;
+        }
 
-            if (lead < 0xc0 || lead >= 0xf8 || i + extra >= size)
+        juce::String name()
+        {
+            const auto* start = p;
+
+            while (p < end && isNameByte (*p))
+                ++p;
+
+            return juce::String (juce::CharPointer_UTF8 (start), juce::CharPointer_UTF8 (p));
+        }
+
+        // After the '&': one of the five entities (in any case, as the framework reads them) or
+        // a character reference, appended.
+        bool entity (std::string* out)
+        {
+            const auto at = [this] (size_t i) { return i < remaining() ? p[i] : '\0'; };
+            const auto letter = [&] (size_t i, char c) { return at (i) == c || at (i) == c - ('a' - 'A'); };
+            char c = 0;
+            size_t length = 0;
+
+            if (letter (0, 'l') && letter (1, 't') && at (2) == ';')
+                c = '<', length = 3;
+            else if (letter (0, 'g') && letter (1, 't') && at (2) == ';')
+                c = '>', length = 3;
+            else if (letter (0, 'a') && letter (1, 'm') && letter (2, 'p') && at (3) == ';')
+                c = '&', length = 4;
+            else if (letter (0, 'q') && letter (1, 'u') && letter (2, 'o') && letter (3, 't') && at (4) == ';')
+                c = '"', length = 5;
+            else if (letter (0, 'a') && letter (1, 'p') && letter (2, 'o') && letter (3, 's') && at (4) == ';')
+                c = '\'', length = 5;
+            else
+                return reference (out);
+
+            p += length;
+
+            if (out != nullptr)
+                out->push_back (c);
+
+            return true;
+        }
+
+        bool reference (std::string* out)
+        {
+            if (p == end || *p != '#')
                 return false;
 
-            auto value = (juce::uint32) (lead & (0x3f >> extra));
+            ++p;
+            const bool hex = p < end && (*p == 'x' || *p == 'X');
+            p += hex ? 1 : 0;
+            juce::uint32 code = 0;
+            int digits = 0;
 
-            for (int k = 1; k <= extra; ++k)
+            for (; p < end && *p != ';'; ++p, ++digits)
             {
-                if ((bytes[i + k] & 0xc0) != 0x80)
+                const auto digit = hex ? juce::CharacterFunctions::getHexDigitValue ((juce::juce_wchar) *p)
+                                       : (*p >= '0' && *p <= '9' ? *p - '0' : -1);
+
+                if (digit < 0 || digits >= 7)
                     return false;
 
-                value = (value << 6) | (bytes[i + k] & 0x3fu);
+                code = code * (hex ? 16u : 10u) + (juce::uint32) digit;
             }
 
-            if (value < lowest || value > 0x10ffff || (value >= 0xd800 && value < 0xe000))
+            if (p == end || digits == 0 || code == 0 || code > 0x10ffff)
                 return false;
 
-            i += extra + 1;
+            ++p;
+
+            if (out != nullptr)
+                appendUtf8 (*out, code);
+
+            return true;
         }
 
-        return true;
-    }
-
-    // The tree conversion decodes an attribute named "base64:..." as binary data of
-    // the size its value states, which may be negative or gigabytes; states hold none.
-    bool holdsBinaryAttribute (const juce::XmlElement& root)
-    {
-        std::vector<const juce::XmlElement*> pending { &root };
-
-        while (! pending.empty())
+        bool attributeValue (juce::String& result)
         {
-            const auto* element = pending.back();
-            pending.pop_back();
+            if (p == end || (*p != '"' && *p != '\''))
+                return false;
 
-            for (int i = 0; i < element->getNumAttributes(); ++i)
-                if (element->getAttributeName (i).startsWith ("base64:"))
-                    return true;
+            const auto quote = *p++;
+            value.clear();
 
-            for (const auto* child : element->getChildIterator())
-                pending.push_back (child);
+            for (;;)
+            {
+                const auto* run = p;
+
+                while (p < end && *p != quote && *p != '&')
+                    ++p;
+
+                if (p != run)
+                    value.append (run, (size_t) (p - run));
+
+                if (p == end)
+                    return false;
+
+                if (*p++ == quote)
+                    break;
+
+                if (! entity (&value))
+                    return false;
+            }
+
+            if (value.size() > StateXml::maxAttributeBytes)
+                return false;
+
+            result = juce::String (juce::CharPointer_UTF8 (value.data()), juce::CharPointer_UTF8 (value.data() + value.size()));
+            return true;
         }
 
-        return false;
-    }
+        // At a '<' followed by a name.
+        std::unique_ptr<juce::XmlElement> element()
+        {
+            ++p;
+
+            if (++elements > StateXml::maxElements)
+                return {};
+
+            auto node = std::make_unique<juce::XmlElement> (name());
+
+            for (;;)
+            {
+                skipSpace();
+
+                if (startsWith ("/>"))
+                {
+                    p += 2;
+                    return node;
+                }
+
+                if (startsWith (">"))
+                {
+                    ++p;
+                    break;
+                }
+
+                const auto attributeName = name();
+
+                if (attributeName.isEmpty() || attributeName.startsWith ("base64:") || ++attributes > StateXml::maxAttributes)
+                    return {};
+
+                skipSpace();
+
+                if (! startsWith ("="))
+                    return {};
+
+                ++p;
+                skipSpace();
+                juce::String text;
+
+                if (! attributeValue (text))
+                    return {};
+
+                node->setAttribute (attributeName, text);
+            }
+
+            return content (std::move (node));
+        }
+
+        // Children up to the closing tag, whose name is not compared (neither does the framework).
+        std::unique_ptr<juce::XmlElement> content (std::unique_ptr<juce::XmlElement> node)
+        {
+            for (;;)
+            {
+                while (p < end && *p != '<')
+                {
+                    if (*p++ == '&' && ! entity (nullptr))
+                        return {};
+                }
+
+                if (p == end)
+                    return {};
+
+                if (startsWith ("</"))
+                    return skipPast (">") ? std::move (node) : nullptr;
+
+                if (startsWith ("<!--"))
+                {
+                    if (! skipPast ("-->"))
+                        return {};
+                }
+                else if (startsWith ("<![CDATA["))
+                {
+                    if (! skipPast ("]]>"))
+                        return {};
+                }
+                else if (remaining() > 1 && isNameByte (p[1]))
+                {
+                    auto child = element();
+
+                    if (child == nullptr)
+                        return {};
+
+                    node->addChildElement (child.release());
+                }
+                else
+                {
+                    return {};
+                }
+            }
+        }
+    };
 }
 
 namespace StateXml
 {
-    // Upper bounds that hold whatever the text's context (comments, CDATA,
-    // processing instructions, quoted values): every element the parser opens
-    // starts at a '<', and every attribute value follows an '=' and optional
-    // whitespace, comments or processing instructions.
-    bool withinLimits (const juce::String& text)
-    {
-        int openings = 0;
-        int values = 0;
-        bool leading = true;
-
-        for (auto p = text.getCharPointer(); ! p.isEmpty();)
-        {
-            const auto c = p.getAndAdvance();
-
-            if (c == '<')
-            {
-                if (++openings > maxElements)
-                    return false;
-
-                // The parser loops for ever on text after a processing instruction
-                // inside an element: only the declaration in front is taken.
-                if (*p == '?' && ! leading)
-                    return false;
-            }
-
-            // An entity named from '<' on is parsed as elements from a copy of its name,
-            // past whose end a character reference cut short makes the parser read.
-            if (c == '&' && *p == '<')
-                return false;
-
-            if (! juce::CharacterFunctions::isWhitespace (c))
-                leading = false;
-
-            if (c == '=')
-            {
-                const auto next = *p.findEndOfWhitespace();
-
-                if ((next == '"' || next == '\'' || next == '<') && ++values > maxAttributes)
-                    return false;
-            }
-        }
-
-        return ! text.contains ("<!DOCTYPE");
-    }
-
     std::unique_ptr<juce::XmlElement> read (const void* data, size_t size)
     {
-        if (data == nullptr || size <= 8 || juce::ByteOrder::littleEndianInt (data) != magicXmlNumber)
+        if (data == nullptr || size <= 8 || size > maxBytes || juce::ByteOrder::littleEndianInt (data) != magicXmlNumber)
             return {};
 
         const auto* bytes = static_cast<const char*> (data);
@@ -128,24 +318,16 @@ namespace StateXml
         if (length <= 0)
             return {};
 
-        const auto textBytes = (int) std::min ((size_t) length, size - 8);
+        // A length beyond the block reads what is there; the text ends at a zero byte, as
+        // the framework's does.
+        auto textBytes = std::min ((size_t) length, size - 8);
 
-        // The parser steps over malformed UTF-8 in two ways that disagree, past the text's end.
-        if (! isStrictUtf8 (bytes + 8, textBytes))
+        if (const auto* zero = static_cast<const char*> (std::memchr (bytes + 8, 0, textBytes)))
+            textBytes = (size_t) (zero - (bytes + 8));
+
+        if (textBytes == 0 || ! StrictUtf8::isValid (bytes + 8, textBytes))
             return {};
 
-        const auto text = juce::String::fromUTF8 (bytes + 8, textBytes);
-
-        if (! withinLimits (text))
-            return {};
-
-        // A character reference at the very end makes the parser step past the
-        // terminator; a space after the text, which it never reads otherwise, stops it.
-        auto xml = juce::parseXML (text + " ");
-
-        if (xml == nullptr || holdsBinaryAttribute (*xml))
-            return {};
-
-        return xml;
+        return Parser (bytes + 8, textBytes).document();
     }
 }

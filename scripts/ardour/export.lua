@@ -1,6 +1,7 @@
 -- One session exported with the plug-in, as a new user would: a new session with a stereo track
--- whose "ACE Noise" generator at -12 dB feeds the plug-in (no effect loaded), Ardour's simple export
--- of the first seconds with its default format preset, save, close.
+-- whose "ACE Noise" generator at -12 dB feeds the plug-in (no effect loaded yet), Ardour's simple
+-- export of the first seconds with its default format preset, save, close. export-effect.lua exports
+-- it again once the saved state holds an effect.
 -- Arguments: lib session_dir session_name plugin_name seconds
 dofile (arg[1])
 local dir, name, plugin_name, seconds = arg[2], arg[3], arg[4], tonumber (arg[5])

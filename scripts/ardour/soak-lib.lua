@@ -148,8 +148,9 @@ function soak_wav_data (data)
   return nil, "no data chunk"
 end
 
--- Peak and RMS of a PCM or float WAV file (all channels), over frames [first, last) if given, or nil and a reason.
-function soak_wav_levels (path, first, last)
+-- Peak and RMS of a PCM or float WAV file (all channels, or the one counted from 0 if given), over
+-- frames [first, last) if given, or nil and a reason.
+function soak_wav_levels (path, first, last, channel)
   local data = soak_read_file (path)
   if not data then return nil, "no file " .. path end
   local wav, why = soak_wav_data (data)
@@ -158,8 +159,13 @@ function soak_wav_levels (path, first, last)
   local start = wav.first + frame * (first or 0)
   local stop = wav.last
   if last then stop = math.min (stop, wav.first - 1 + frame * last) end
+  local stride = wav.step
+  if channel then
+    if channel >= wav.channels then return nil, "no channel " .. channel end
+    start, stride = start + wav.step * channel, frame
+  end
   local peak, sum, n = 0.0, 0.0, 0
-  for p = start, stop - wav.step + 1, wav.step do
+  for p = start, stop - wav.step + 1, stride do
     local x = string.unpack (wav.spec, data, p) / wav.scale
     if x ~= x then return nil, "NaN in export" end
     local a = math.abs (x)
@@ -207,7 +213,7 @@ function soak_bounce (track, samples, name)
 end
 
 -- Ardour's own simple export of [0, samples) with its default format preset into folder/name.wav;
--- checks the file is as long as the range and carries sound.
+-- checks the file is as long as the range and carries sound, and returns its path.
 function soak_export (folder, name, samples)
   soak_step ("export")
   local e = Session:simple_export ()
@@ -229,6 +235,7 @@ function soak_export (folder, name, samples)
   soak_check (peak ~= nil, "export unreadable: " .. tostring (rms))
   print (string.format ("SOAK export peak=%.4f rms=%.4f", peak, rms))
   soak_check (peak > 0.001 and peak <= 4.0, "export has no sound or is out of range")
+  return path
 end
 
 -- Levels of a region's channel as recorded in its source file, over [first, last) of the region.
@@ -250,9 +257,15 @@ function soak_render (track, samples, name)
   return paths
 end
 
+-- The gain of an effect's "gain" check on channel c (counted from 1): one for all, or one per channel.
+function soak_channel_gain (check, c)
+  return type (check.gain) == "table" and check.gain[c] or check.gain
+end
+
 -- Renders the track's region and tail_seconds after it through the plug-in and checks what it did,
 -- channel by channel, against the dry recording: check.kind "none" (sound unchanged, silence after),
--- "gain" (scaled by check.gain, silence after) or "tail" (still sounding after the region ends).
+-- "gain" (scaled by check.gain, one for all or one per channel, silence after) or "tail" (still
+-- sounding after the region ends).
 -- The first quarter second is left out of the comparison: an effect may still be fading in.
 function soak_check_effect (track, region, check, tail_seconds, name)
   local rate = Session:nominal_sample_rate ()
@@ -276,7 +289,8 @@ function soak_check_effect (track, region, check, tail_seconds, name)
       soak_check (math.abs (ratio - 1.0) < 0.01, "sound changed with no effect: level ratio " .. ratio)
       soak_check (after < 1e-5, "sound after the region with no effect")
     elseif check.kind == "gain" then
-      soak_check (math.abs (ratio - check.gain) < 0.01 * check.gain, "level ratio " .. ratio .. ", expected " .. check.gain)
+      local gain = soak_channel_gain (check, c)
+      soak_check (math.abs (ratio - gain) < 0.01 * gain, "level ratio " .. ratio .. ", expected " .. gain)
       soak_check (after < 1e-5, "sound after the region with a gain effect")
     elseif check.kind == "tail" then
       soak_check (wet > 0.1 * dry, "effect nearly silent: level ratio " .. ratio)

@@ -12,7 +12,10 @@
 #
 # export (-m export): each session is new: a stereo track whose "ACE Noise" generator at -12 dB feeds
 # the plug-in, Ardour's simple export of the first seconds with its default format preset (the file
-# must have the range's length and carry sound), save, close.
+# must have the range's length and carry sound), save, close; then an effect (-e, default balance) is
+# written into the plug-in's state in the saved session file, and a second process reopens the
+# session, checks the state, exports again (the effect must be heard: left against right, against
+# the first export, as the export is normalised), saves, and checks the file still holds the effect.
 #
 # Reports crashes (signal), time-outs and failed checks per run and in a summary; exits 1 on any.
 # Ardour 7.3's recording is not used per run: it fails now and then with no plug-in loaded at all.
@@ -37,9 +40,10 @@ Usage: scripts/ardour/soak.sh [options] path/to/Plugin.vst3
   -m PATH       bounce (default) or export, see above
   -s SECONDS    bounce: seconds recorded onto the template's track (default 1); export: seconds
                 exported (default 3)
-  -e EFFECTS    put an effect into the saved state and check it plays after two reopens (implies -r):
-                gain, reverb, heavy, unbuildable (scripts/ardour/effects/NAME.lua) or a path to such a file; a
-                comma-separated list takes them in turn, one per session
+  -e EFFECTS    put an effect into the saved state and check it plays after two reopens (bounce; implies -r)
+                or in the second export (export; default balance, which treats its channels apart): gain,
+                balance, reverb, heavy, unbuildable (scripts/ardour/effects/NAME.lua) or a path to such a
+                file; a comma-separated list takes them in turn, one per session
   -T SECONDS    seconds rendered after the region to check an effect's tail (default 1.5)
   -A            export: keep Ardour's AVX-512 routines, with the overrun described above
   -c            allow core dumps; a crashed run's core is kept in the work folder
@@ -61,7 +65,7 @@ while getopts ":n:rj:t:p:P:v:s:e:T:m:cAkh" opt; do
     P) PARAM=$OPTARG ;;
     v) VALUE=$OPTARG ;;
     s) SECONDS_REC=$OPTARG ;;
-    e) EFFECT=$OPTARG REOPEN=1 ;;
+    e) EFFECT=$OPTARG ;;
     T) TAIL=$OPTARG ;;
     m) MODE=$OPTARG ;;
     c) CORES=1 ;;
@@ -77,9 +81,10 @@ shift $((OPTIND - 1))
 BUNDLE=$(realpath -e "${1%/}") || { echo "no bundle at $1" >&2; exit 2; }
 [ -d "$BUNDLE/Contents/x86_64-linux" ] || { echo "$BUNDLE is not a Linux VST3 bundle" >&2; exit 2; }
 case $MODE in
-  bounce) SECONDS_REC=${SECONDS_REC:-1} ;;
-  export) SECONDS_REC=${SECONDS_REC:-3}
-          [ $REOPEN -eq 0 ] || { echo "-r and -e belong to the bounce path" >&2; exit 2; } ;;
+  bounce) SECONDS_REC=${SECONDS_REC:-1}
+          [ -z "$EFFECT" ] || REOPEN=1 ;;
+  export) SECONDS_REC=${SECONDS_REC:-3} EFFECT=${EFFECT:-balance}
+          [ $REOPEN -eq 0 ] || { echo "-r belongs to the bounce path" >&2; exit 2; } ;;
   *) usage >&2; exit 2 ;;
 esac
 [[ $RUNS =~ ^[0-9]+$ && $JOBS =~ ^[1-9][0-9]*$ && $TIME_LIMIT =~ ^[1-9][0-9]*$ && $TAIL =~ ^[0-9]+(\.[0-9]+)?$
@@ -118,7 +123,7 @@ trap 'exit 130' INT TERM
 unset XDG_CONFIG_HOME XDG_CACHE_HOME XDG_DATA_HOME XDG_STATE_HOME VST3_PATH
 mkdir -p "$WORK/scripts"
 cp "$HERE"/soak-lib.lua "$HERE"/record.lua "$HERE"/tone.lua "$HERE"/create.lua "$HERE"/reopen.lua "$HERE"/inject.lua \
-  "$HERE"/export.lua "$WORK/scripts/"
+  "$HERE"/export.lua "$HERE"/export-effect.lua "$WORK/scripts/"
 for k in "${!EFFECT_FILES[@]}"; do
   cp "${EFFECT_FILES[$k]}" "$WORK/scripts/effect$k.lua"
   EFFECT_FILES[$k]=$WORK/scripts/effect$k.lua
@@ -174,7 +179,7 @@ host_process() {
   printf '%s %s %s\n' "$status" "$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.1f", b - a }')" "$detail" >"$result"
 }
 
-if [ "$MODE" = export ]; then PHASES=(export); else PHASES=(create inject reopen reopen2); fi
+if [ "$MODE" = export ]; then PHASES=(create inject export); else PHASES=(create inject reopen reopen2); fi
 
 # True when the phase of the run in $1 ended well.
 went_well() { grep -q '^ok ' "$1/$2.result" 2>/dev/null; }
@@ -186,7 +191,9 @@ one_run() {
   if ! prepare_home "$rundir/home"; then
     echo "SCAN 0 $(tail -n 1 "$rundir/home/scan.log")" >"$rundir/${PHASES[0]}.result"
   elif [ "$MODE" = export ]; then
-    host_process "$rundir" export export "$PLUGIN" "$SECONDS_REC"
+    host_process "$rundir" create export "$PLUGIN" "$SECONDS_REC"
+    went_well "$rundir" create && host_process "$rundir" inject inject "$PLUGIN" "$effect"
+    went_well "$rundir" inject && host_process "$rundir" export export-effect "$PLUGIN" "$SECONDS_REC" "$effect"
   elif [ -z "$effect" ]; then
     cp -a "$WORK/template/session" "$rundir/session"
     host_process "$rundir" create create "$PLUGIN" "$PARAM" "$VALUE"
@@ -254,7 +261,7 @@ fi
 
 what=""
 if [ "$MODE" = export ]; then
-  what=", each exporting ${SECONDS_REC} s"
+  what=", each exporting ${SECONDS_REC} s, then again with effect '$EFFECT'"
   [ -z "${ARDOUR_FPU_FLAGS:-}" ] || what+=" (ARDOUR_FPU_FLAGS=$ARDOUR_FPU_FLAGS)"
 elif [ -n "$EFFECT" ]; then what=", playing effect '$EFFECT' after two reopens"; elif [ $REOPEN -eq 1 ]; then what=", each reopened"; fi
 echo "Soak: $RUNS sessions of '$PLUGIN' ($BUNDLE)$what, $JOBS at once"

@@ -12,8 +12,8 @@
 #define FUZZ_CHECK(condition) \
     do { if (! (condition)) { std::fprintf (stderr, "failed: %s\n", #condition); std::abort(); } } while (false)
 
-// Private preset, settings and Trash folders, named by the environment variables the preset
-// library reads; in memory where /dev/shm exists.
+// Private preset, settings, Trash and configuration folders, named by the environment variables
+// the plug-in reads; in memory where /dev/shm exists.
 
 struct FuzzFolders
 {
@@ -33,6 +33,7 @@ struct FuzzFolders
         ::setenv ("TONQUILL_PRESET_DIR", presets().getFullPathName().toRawUTF8(), 1);
         ::setenv ("TONQUILL_SETTINGS_DIR", settings().getFullPathName().toRawUTF8(), 1);
         ::setenv ("XDG_DATA_HOME", root.getChildFile ("data").getFullPathName().toRawUTF8(), 1);
+        ::setenv ("XDG_CONFIG_HOME", root.getChildFile ("config").getFullPathName().toRawUTF8(), 1);
         presets().createDirectory();
         settings().createDirectory();
     }

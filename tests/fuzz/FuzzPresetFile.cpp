@@ -1,6 +1,6 @@
 // libFuzzer target: any bytes as a preset file in the user's folder. It is listed, loaded, renamed
-// (written back) and deleted; what was read comes back the same after writing; and text our reader
-// takes is read the same way by the framework's parser.
+// (written back) and deleted; what was read comes back the same after writing; and text the
+// framework's parser takes, ours reads the same way.
 #include "FuzzFiles.h"
 #include "JsonText.h"
 #include "PresetLibrary.h"
@@ -10,6 +10,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
+#include <string>
 
 namespace
 {
@@ -46,6 +48,18 @@ bool hasHugeNumber (const juce::String& text)
     return false;
 }
 
+// The framework's parser keeps each half of a surrogate pair, where ours reads the character.
+bool hasSurrogateEscape (const juce::String& text)
+{
+    const auto bytes = text.toStdString();
+
+    for (auto i = bytes.find ("\\u"); i != std::string::npos && i + 3 < bytes.size(); i = bytes.find ("\\u", i + 1))
+        if ((bytes[i + 2] == 'd' || bytes[i + 2] == 'D') && std::strchr ("89abcdefABCDEF", bytes[i + 3]) != nullptr)
+            return true;
+
+    return false;
+}
+
 juce::var withoutName (juce::var preset)
 {
     auto copy = preset.clone();
@@ -69,8 +83,11 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
         const auto ours = JsonText::read (text);
         juce::var theirs;
 
-        if (! ours.isVoid() && ! hasHugeNumber (text))
-            FUZZ_CHECK (juce::JSON::parse (text, theirs).wasOk() && sameValue (ours, theirs));
+        // What both take, both read alike; ours also takes the valid JSON the framework's refuses
+        // (empty names, "\u0000"). Text ours refuses can send the framework's parser past a zero
+        // byte in it.
+        if (! ours.isVoid() && ! hasHugeNumber (text) && ! hasSurrogateEscape (text) && juce::JSON::parse (text, theirs).wasOk())
+            FUZZ_CHECK (sameValue (ours, theirs));
     }
 
     library.refresh();
@@ -81,7 +98,17 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
         FUZZ_CHECK (before.getDynamicObject() != nullptr);
 
         juce::String finalName, error;
-        FUZZ_CHECK (library.rename ("user:fuzz.tonquill", "Renamed", finalName, error));
+
+        // One that would outgrow a file once written in the usual layout stays as it was.
+        if (! library.rename ("user:fuzz.tonquill", "Renamed", finalName, error))
+        {
+            juce::MemoryBlock kept;
+            FUZZ_CHECK (error == "The preset is too large to rename.");
+            FUZZ_CHECK (file.loadFileAsData (kept) && kept == juce::MemoryBlock (data, size));
+            file.deleteFile();
+            return 0;
+        }
+
         FUZZ_CHECK (finalName == "Renamed");
 
         const auto* renamed = library.find ("user:Renamed.tonquill");

@@ -1,5 +1,6 @@
 // libFuzzer target: any bytes as settings.json. A library reads it and changes a setting; an
-// unreadable file is kept with its bytes beside the new one, and a readable one keeps its values.
+// unreadable file is kept with its bytes beside the new one, a readable one keeps its values, and
+// one that can't be written back readably stays as it was.
 #include "FuzzFiles.h"
 #include "JsonText.h"
 #include "PresetLibrary.h"
@@ -26,6 +27,15 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     PresetLibrary library;
     library.howItWorksShown();
     library.setFavourite ("factory:fuzz", true);
+
+    // Settings that would outgrow what may be read once written in the usual layout (deep nesting
+    // indented): the write is refused, said, and the file kept.
+    if (library.takeNotice().isNotEmpty())
+    {
+        juce::MemoryBlock kept;
+        FUZZ_CHECK (readable && file.loadFileAsData (kept) && kept == juce::MemoryBlock (data, size));
+        return 0;
+    }
 
     if (readable)
     {

@@ -1,60 +1,48 @@
-// libFuzzer target: any bytes as the state block a host hands back, read as setStateInformation
-// reads it. A state that loads is saved again (with the framework's wrapping), and that saved
-// state loads and saves to the same bytes, unless it grew beyond what a state may hold.
+// libFuzzer target: any bytes as the state block a host hands back, restored by a processor's own
+// setStateInformation, effect build included. What that processor then saves is a state a second
+// processor restores to the same status, effect, source and knobs, and saves again to the same bytes.
 #include "FuzzFiles.h"
-#include "StateXml.h"
-
-#include <juce_data_structures/juce_data_structures.h>
+#include "MessageThread.h"
+#include "StateBlocks.h"
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
+#include <memory>
 
 namespace
 {
 
-juce::MemoryBlock saved (const juce::ValueTree& tree)
+// Made at the first input, torn down at exit in order: the framework with its message loop on a
+// thread of its own as the plug-in client runs it (it deletes the effects a restore replaces),
+// then the folders.
+struct Fixture
 {
-    juce::MemoryBlock block;
+    // A processor made once while this is made: the framework's singletons it starts (the timer
+    // thread among them) are then made before this, and outlive its shutdown of the framework.
+    Fixture() { TonquillProcessor first; }
 
-    if (const auto xml = tree.createXml())
-    {
-        const auto text = xml->toString (juce::XmlElement::TextFormat().singleLine());
-        const auto length = (juce::uint32) text.getNumBytesAsUTF8();
-        block.append ("\x56\x43\x32\x21", 4);
-        block.append (&length, 4);
-        block.append (text.toRawUTF8(), length + 1);
-    }
-
-    return block;
-}
-
-juce::ValueTree loaded (const void* data, size_t size)
-{
-    const auto xml = StateXml::read (data, size);
-
-    if (xml == nullptr || ! xml->hasTagName ("TonquillState"))
-        return {};
-
-    return juce::ValueTree::fromXml (*xml);
-}
+    FuzzFolders folders;
+    juce::ScopedJuceInitialiser_GUI framework;
+    processortest::MessageThread messageThread;
+};
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
-    const auto tree = loaded (data, size);
+    static Fixture fixture;
 
-    if (! tree.isValid())
-        return 0;
+    // Fresh processors: one that has played or failed an effect before keeps it.
+    TonquillProcessor first;
+    first.setStateInformation (data, (int) size);
+    const auto block = stateblocks::saved (first);
+    FUZZ_CHECK (block.getSize() <= StateXml::maxBytes && StateXml::read (block.getData(), block.getSize()) != nullptr);
 
-    const auto first = saved (tree);
-    FUZZ_CHECK (first.getSize() > 8);
-
-    if (! StateXml::withinLimits (juce::String::fromUTF8 (static_cast<const char*> (first.getData()) + 8, (int) first.getSize() - 9)))
-        return 0;
-
-    const auto again = loaded (first.getData(), first.getSize());
-    FUZZ_CHECK (again.isValid());
-    FUZZ_CHECK (saved (again) == first);
+    TonquillProcessor second;
+    second.setStateInformation (block.getData(), (int) block.getSize());
+    FUZZ_CHECK (second.status().state == first.status().state);
+    FUZZ_CHECK (second.activeSource() == first.activeSource());
+    FUZZ_CHECK (second.effectName() == first.effectName());
+    FUZZ_CHECK (stateblocks::parameterValues (second) == stateblocks::parameterValues (first));
+    FUZZ_CHECK (stateblocks::saved (second) == block);
     return 0;
 }

@@ -2,60 +2,12 @@
 
 #include "ProcessorStateAttributes.h"
 #include "ProcessorTestSupport.h"
+#include "StateBlocks.h"
 
 using namespace processortest;
 using namespace processorstate;
+using namespace stateblocks;
 using BuildState = TonquillProcessor::BuildState;
-
-namespace
-{
-juce::MemoryBlock saved (TonquillProcessor& processor)
-{
-    juce::MemoryBlock block;
-    processor.getStateInformation (block);
-    return block;
-}
-
-std::unique_ptr<juce::XmlElement> xmlOf (const juce::MemoryBlock& block)
-{
-    return juce::AudioProcessor::getXmlFromBinary (block.getData(), (int) block.getSize());
-}
-
-juce::MemoryBlock wrap (const juce::XmlElement& xml)
-{
-    juce::MemoryBlock block;
-    juce::AudioProcessor::copyXmlToBinary (xml, block);
-    return block;
-}
-
-void restore (TonquillProcessor& processor, const juce::MemoryBlock& block)
-{
-    processor.setStateInformation (block.getData(), (int) block.getSize());
-}
-
-// XML text in the framework's binary wrapping, as it is, well-formed or not.
-juce::MemoryBlock wrapText (const std::string& text)
-{
-    juce::MemoryBlock block;
-    block.append ("\x56\x43\x32\x21", 4);
-    const auto length = (juce::uint32) text.size();
-    block.append (&length, 4);
-    block.append (text.data(), text.size());
-    return block;
-}
-
-std::string repeated (const std::string& text, int count)
-{
-    std::string result;
-    result.reserve (text.size() * (size_t) count);
-
-    for (int i = 0; i < count; ++i)
-        result += text;
-
-    return result;
-}
-
-} // namespace
 
 using ProcessorState = ProcessorTest;
 

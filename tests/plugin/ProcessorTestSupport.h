@@ -4,6 +4,7 @@
 // folders), JUCE's message loop on a thread of its own as the plug-in client runs it on Linux,
 // a play head the tests set, and small effects to build.
 
+#include "MessageThread.h"
 #include "PluginProcessor.h"
 #include "ScopedEnvironment.h"
 
@@ -53,35 +54,6 @@ namespace effects
 }
 
 //==============================================================================
-// JUCE's message loop on a thread of its own.
-class MessageThread : private juce::Thread
-{
-public:
-    MessageThread() : juce::Thread ("test message thread")
-    {
-        startThread();
-
-        while (! ready)
-            juce::Thread::sleep (1);
-    }
-
-    ~MessageThread() override
-    {
-        juce::MessageManager::getInstance()->stopDispatchLoop();
-        stopThread (-1);
-    }
-
-private:
-    void run() override
-    {
-        juce::MessageManager::getInstance()->setCurrentThreadAsMessageThread();
-        ready = true;
-        juce::MessageManager::getInstance()->runDispatchLoop();
-    }
-
-    std::atomic<bool> ready { false };
-};
-
 // Set up once per process when a test first needs it: folders in a scratch place, JUCE, and the
 // message thread. Torn down after the last test, while the framework's statics still live.
 class Environment

@@ -63,9 +63,10 @@ TEST (StateXml, ReadsWhatTheFrameworkWrites)
 
 TEST (StateXml, BoundsElementsAndAttributesWhateverTheContext)
 {
+    // The root counts too.
     const auto children = [] (int count) { return "<r>" + juce::String::repeatedString ("<b/>", count) + "</r>"; };
-    EXPECT_TRUE (reads (children (StateXml::maxElements - 2)));
-    EXPECT_FALSE (reads (children (StateXml::maxElements - 1)));
+    EXPECT_TRUE (reads (children (StateXml::maxElements - 1)));
+    EXPECT_FALSE (reads (children (StateXml::maxElements)));
 
     const auto attributes = [] (int count) { return "<r" + juce::String::repeatedString (" a = \n'1'", count) + "/>"; };
     EXPECT_TRUE (reads (attributes (StateXml::maxAttributes)));
@@ -107,4 +108,73 @@ TEST (StateXml, BoundsElementsAndAttributesWhateverTheContext)
     // No document type: its entities could expand without end.
     EXPECT_FALSE (reads ("<!DOCTYPE r [<!ENTITY a \"x\">]><r>&a;</r>"));
     EXPECT_FALSE (reads ("<!DOCTYPE r><r/>"));
+}
+
+TEST (StateXml, ReadsEntitiesCommentsAndTextAsTheFrameworkDoes)
+{
+    struct Case
+    {
+        const char* text;
+        const char* value; // the attribute v of the root, or null when the text is refused
+    };
+
+    const Case cases[] = {
+        { "<r v=\"&lt;&GT;&Amp;&quot;&apos;\"/>", "<>&\"'" },
+        { "<r v='&#65;&#x42;&#X43;&#x1F600;&#55357;'/>", "ABC\xf0\x9f\x98\x80\xed\xa0\xbd" },
+        { "<r v = \n 'a\"b' ></r>", "a\"b" },
+        { "\xef\xbb\xbf<!-- c --> <r v='1'><!-- <a/> --><![CDATA[ <a/> & ]]>text &amp; more<b/></r> trailing <x", "1" },
+        { "<r v='<raw>'><a></b></r>", "<raw>" }, // closing tags are not matched by name
+        { "<r v='&nbsp;'/>", nullptr },
+        { "<r v='&#0;'/>", nullptr },
+        { "<r v='&#x110000;'/>", nullptr },
+        { "<r v='&#12345678;'/>", nullptr },
+        { "<r v='&lt'/>", nullptr },
+        { "<r>&bogus;</r>", nullptr },
+        { "<r v/>", nullptr },
+        { "<r v='1'>", nullptr },
+        { "<r><a></r>", nullptr },
+        { "<r><!-- open </r>", nullptr },
+        { "text<r/>", nullptr },
+        { "<r base64:v='4.AAAA'/>", nullptr },
+    };
+
+    // The text ends at a zero byte.
+    const char zeroInside[] = "<r v='1'/>\0<y";
+    juce::MemoryBlock block;
+    block.append ("\x56\x43\x32\x21", 4);
+    const auto length = (juce::uint32) sizeof (zeroInside) - 1;
+    block.append (&length, 4);
+    block.append (zeroInside, length);
+    ASSERT_NE (readBlock (block), nullptr);
+
+    for (const auto& c : cases)
+    {
+        const auto xml = readBlock (wrapText (juce::String::fromUTF8 (c.text)));
+
+        if (c.value == nullptr)
+        {
+            EXPECT_EQ (xml, nullptr) << c.text;
+        }
+        else
+        {
+            ASSERT_NE (xml, nullptr) << c.text;
+            EXPECT_EQ (xml->getStringAttribute ("v"), juce::String::fromUTF8 (c.value)) << c.text;
+        }
+    }
+}
+
+TEST (StateXml, BoundsTheBlockAndEachAttribute)
+{
+    // The limits hold for what a value decodes to, however it is written.
+    const auto withValue = [] (const juce::String& escaped) { return wrapText ("<r v='" + escaped + "'/>"); };
+    const auto longest = (int) StateXml::maxAttributeBytes;
+
+    EXPECT_NE (readBlock (withValue (juce::String::repeatedString ("x", longest))), nullptr);
+    EXPECT_EQ (readBlock (withValue (juce::String::repeatedString ("x", longest + 1))), nullptr);
+    EXPECT_NE (readBlock (withValue (juce::String::repeatedString ("&lt;", longest))), nullptr);
+    EXPECT_EQ (readBlock (withValue (juce::String::repeatedString ("&lt;", longest) + "&#233;")), nullptr);
+
+    auto block = withValue ("x");
+    block.setSize (StateXml::maxBytes + 1, true);
+    EXPECT_EQ (readBlock (block), nullptr);
 }

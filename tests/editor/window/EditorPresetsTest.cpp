@@ -589,3 +589,27 @@ TEST (EditorPresetsTest, AReplyReadWhileTheExplorerOpensIsLeftOnTheClipboard)
     ASSERT_TRUE (settled (session));
     EXPECT_EQ (session.processor->activeSource().trim(), juce::String (effects::threeControls).trim());
 }
+
+TEST (EditorPresetsTest, SettingsThatCantBeWrittenAreToastedOnce)
+{
+    Session session;
+    auto& editor = session.openSettled();
+    editor.finishAnimations();
+    const auto settingsFile = PresetLibrary::settingsFolder().getChildFile ("settings.json");
+    ASSERT_TRUE (settingsFile.deleteFile() && settingsFile.createDirectory());
+    const juce::String said ("Your settings couldn't be saved, so this change lasts only until Tonquill closes.");
+
+    click (childOfType<ThemeChip> (editor));
+    ASSERT_TRUE (pickFromMenu (2));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return editor.shownToast().isNotEmpty(); }, 2000.0));
+    EXPECT_EQ (editor.shownToast(), said);
+    EXPECT_EQ (editor.lookApplied(), Theme::Look::Droplet) << "the choice holds for now";
+
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return editor.shownToast().isEmpty(); }, 5000.0));
+    click (childOfType<ThemeChip> (editor));
+    ASSERT_TRUE (pickFromMenu (3));
+    pumpMessagesFor (500);
+    EXPECT_EQ (editor.shownToast(), "") << "said once";
+
+    ASSERT_TRUE (settingsFile.deleteRecursively());
+}
