@@ -110,6 +110,10 @@ namespace
             while (p < end && isNameByte (*p))
                 ++p;
 
+            // The framework's constructor reads the first byte even of an empty range.
+            if (p == start)
+                return {};
+
             return juce::String (juce::CharPointer_UTF8 (start), juce::CharPointer_UTF8 (p));
         }
 

@@ -101,8 +101,8 @@ TEST (StateXml, BoundsElementsAndAttributesWhateverTheContext)
     // Elements in an entity name, parsed apart from the text.
     EXPECT_FALSE (reads ("<r>&<a/>;</r>"));
 
-    // Character references cut short by the end of the text.
-    for (const char* text : { "<r>&#xa", "<r a='&#x1F", "<r>&#12", "<r>&#", "<r>&" })
+    // Character references and names cut short by the end of the text.
+    for (const char* text : { "<r>&#xa", "<r a='&#x1F", "<r>&#12", "<r>&#", "<r>&", "<r", "<r ", "<r a" })
         EXPECT_EQ (readBlock (wrapText (text)), nullptr) << text;
 
     // No document type: its entities could expand without end.
