@@ -68,6 +68,7 @@ TonquillEditor::TonquillEditor (TonquillProcessor& p, std::unique_ptr<Clipboard>
         clipboardRead (purpose, check);
     };
 
+    mapState.onMaybeViewable = [this] { followHost (now()); };
     attachBackground();
     followDrawingSettings();
 }
@@ -400,7 +401,9 @@ void TonquillEditor::setDrawing (const Drawing& d)
 //==============================================================================
 void TonquillEditor::changeListenerCallback (juce::ChangeBroadcaster*)
 {
-    refreshFromProcessor();
+    // A hidden window catches up when it shows again.
+    if (! hiddenByHost)
+        refreshFromProcessor();
 }
 
 void TonquillEditor::mouseUp (const juce::MouseEvent& e)

@@ -2,6 +2,7 @@
 // of the host's own, with the host's run loop (file descriptors and timers) driving it.
 
 #include "HostFrame.h"
+#include "SwapCounter.h"
 #include "TestHost.h"
 
 #include <gtest/gtest.h>
@@ -126,3 +127,49 @@ TEST (EditorView, OpensAnimatesRefusesResizesAndClosesTwentyTimes)
     EXPECT_EQ (afterAll.files, afterFirst.files);
 }
 
+
+TEST (EditorView, DrawsNoFramesWhileTheHostHidesItAndDrawsAgainOnceShown)
+{
+    Module module;
+    ASSERT_TRUE (module.isLoaded());
+    RawPlugin plugin (module);
+    ASSERT_TRUE (plugin.isValid());
+    ASSERT_TRUE (plugin.start (48000.0, 512));
+
+    HostFrame frame;
+    auto* view = plugin.controller->createView (Vst::ViewType::kEditor);
+    ASSERT_NE (view, nullptr);
+    EXPECT_EQ (view->setFrame (&frame), kResultOk);
+
+    {
+        hostwindow::Window window (1000, 640);
+        ASSERT_EQ (view->attached (reinterpret_cast<void*> (window.id()), kPlatformTypeX11EmbedWindowID), kResultOk);
+
+        // Frames are counted as the plug-in swaps them, opening and idle alike.
+        frame.run (window, 1000);
+        const auto shown = swapcounter::swaps();
+        frame.run (window, 500);
+        EXPECT_GT (swapcounter::swaps(), shown) << "the window animates while shown";
+
+        // Closed by the host as a host closes a plug-in window it keeps: unmapped, not destroyed.
+        // One last frame may be under way when the window goes.
+        window.setMapped (false);
+        frame.run (window, 300);
+        const auto hidden = swapcounter::swaps();
+        frame.run (window, 1500);
+        EXPECT_EQ (swapcounter::swaps(), hidden) << "frames drawn while hidden";
+
+        window.setMapped (true);
+
+        for (int i = 0; i < 500 && swapcounter::swaps() < hidden + 5; ++i)
+            frame.run (window, 10);
+
+        EXPECT_GE (swapcounter::swaps(), hidden + 5) << "frames once shown again";
+
+        EXPECT_EQ (view->removed(), kResultOk);
+        frame.run (window, 50);
+    }
+
+    view->setFrame (nullptr);
+    view->release();
+}
