@@ -244,8 +244,14 @@ void TonquillEditor::attachBackground()
     glContext.setComponentPaintingEnabled (true);
     glContext.setContinuousRepainting (false);
 
+    // Nothing draws with depth or stencil, and a window without them costs less every frame.
+    juce::OpenGLPixelFormat format;
+    format.depthBufferBits = 0;
+    format.stencilBufferBits = 0;
+    glContext.setPixelFormat (format);
+
     // Attaching where the display cannot make a context would leave the window blank.
-    if (canMakeOpenGLContext())
+    if (canMakeOpenGLContext (format))
     {
         glContext.attachTo (*this);
         glAttached = true;
