@@ -78,6 +78,7 @@ TonquillEditor::~TonquillEditor()
     leaveExplorerOnClose();
     stopTimer();
     clipboardReader.onRead = nullptr;
+    mapState.onMaybeViewable = nullptr;
     glContext.detach();
 
     composer.removeKeyListener (this);
