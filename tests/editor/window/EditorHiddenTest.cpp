@@ -27,20 +27,19 @@ TEST (EditorHiddenTest, TheOpeningWaitsWhileHiddenAndGoesOnWhereItWas)
     Session session;
     auto& editor = session.open();
 
-    // Half-way through the first window's fade.
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return editor.interfaceAlpha() > 0.3f; }, 5000.0));
+    // Hidden while the first window's loader shows: 2.7 s of opening are left.
+    pumpMessagesFor (300);
     hide (editor, true);
-    const auto alpha = editor.interfaceAlpha();
     ASSERT_TRUE (editor.isOpening());
 
     pumpMessagesFor (3000);
-    EXPECT_TRUE (editor.isOpening()) << "the fade had 1 s to go";
-    EXPECT_EQ (editor.interfaceAlpha(), alpha);
+    EXPECT_TRUE (editor.isOpening());
+    EXPECT_EQ (editor.loaderOpacity(), 1.0f);
+    EXPECT_EQ (editor.interfaceAlpha(), 0.0f);
 
     hide (editor, false);
-    EXPECT_TRUE (editor.isOpening()) << "the fade goes on from where it was";
-    EXPECT_GE (editor.interfaceAlpha(), alpha);
-    EXPECT_TRUE (pumpMessagesUntil ([&] { return ! editor.isOpening(); }, 3000.0));
+    EXPECT_TRUE (editor.isOpening()) << "the opening goes on from where it was";
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return ! editor.isOpening(); }, 5000.0));
 }
 
 TEST (EditorHiddenTest, WhatChangedWhileHiddenShowsOnceShownAgain)
