@@ -14,7 +14,11 @@ ActionView chooseAction (const ActionInput& input)
     ActionView view;
     const bool failed = input.state == BuildState::Failed || input.state == BuildState::GuardTripped;
 
-    if (input.state == BuildState::Building)
+    // Reading the reply is the first step of building it.
+    const bool reading = input.promptCopied && input.readingReply;
+    const bool fromPaste = input.buildFromPaste || reading;
+
+    if (input.state == BuildState::Building || reading)
         view.mode = ActionMode::Building;
     else if (input.promptCopied)
         view.mode = ActionMode::PasteReply;
@@ -30,10 +34,10 @@ ActionView chooseAction (const ActionInput& input)
 
     // A build that did not come from a paste runs with the button open: its front reads the
     // building label too.
-    if (building && ! input.buildFromPaste && input.fold < 0.5f)
+    if (building && ! fromPaste && input.fold < 0.5f)
         view.front = buildingLabel();
 
-    const bool folded = view.mode == ActionMode::PasteReply || (building && input.buildFromPaste);
+    const bool folded = view.mode == ActionMode::PasteReply || (building && fromPaste);
     view.foldTarget = folded ? 1.0f : 0.0f;
     view.enabled = ! building;
     view.pulsing = view.mode == ActionMode::PasteReply;

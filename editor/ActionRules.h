@@ -20,6 +20,7 @@ struct ActionInput
     bool replyReady = false;
     bool fixOffered = false;
     bool buildFromPaste = false;
+    bool readingReply = false;  // a paste waits for the clipboard: the button shows it busy
     juce::String request;       // the composer's whole text
     juce::String failedRequest; // the composer's text when the last build failed
     float fold = 0.0f;          // the button's fold now

@@ -26,6 +26,13 @@ juce::TextLayout layoutTooltip (const juce::String& text, juce::Colour colour)
     layout.createLayoutWithBalancedLineLengths (s, 400.0f);
     return layout;
 }
+
+// The width of a menu row's tick column, and of its image column, as the framework sizes them:
+// the row less a pixel above and below, over 1.3.
+float menuColumn (int rowHeight)
+{
+    return (float) (rowHeight - 2) / 1.3f;
+}
 } // namespace
 
 DiscLookAndFeel::DiscLookAndFeel()
@@ -117,6 +124,62 @@ void DiscLookAndFeel::drawTextEditorOutline (juce::Graphics&, int, int, juce::Te
 juce::Font DiscLookAndFeel::getPopupMenuFont()
 {
     return currentTheme().body (14.0f, false);
+}
+
+void DiscLookAndFeel::drawPopupMenuItemWithOptions (juce::Graphics& g, const juce::Rectangle<int>& area, bool highlighted,
+                                                    const juce::PopupMenu::Item& item, const juce::PopupMenu::Options& options)
+{
+    // The framework draws an item's image in place of its tick.
+    if (item.image == nullptr || item.isSeparator)
+    {
+        LookAndFeel_V4::drawPopupMenuItemWithOptions (g, area, highlighted, item, options);
+        return;
+    }
+
+    auto r = area.reduced (1);
+
+    if (highlighted && item.isEnabled)
+    {
+        g.setColour (findColour (juce::PopupMenu::highlightedBackgroundColourId));
+        g.fillRect (r);
+        g.setColour (findColour (juce::PopupMenu::highlightedTextColourId));
+    }
+    else
+    {
+        const auto text = item.colour != juce::Colour() ? item.colour : findColour (juce::PopupMenu::textColourId);
+        g.setColour (text.withMultipliedAlpha (item.isEnabled ? 1.0f : 0.5f));
+    }
+
+    // The tick where every other item of the menu has it, then the image, then the text.
+    r.reduce (juce::jmin (5, area.getWidth() / 20), 0);
+    const auto column = menuColumn (area.getHeight());
+    const auto tickArea = r.removeFromLeft (juce::roundToInt (column)).toFloat();
+
+    if (item.isTicked)
+    {
+        const auto tick = getTickShape (1.0f);
+        g.fillPath (tick, tick.getTransformToScaleToFit (tickArea.reduced (tickArea.getWidth() / 5.0f, 0.0f), true));
+    }
+
+    item.image->drawWithin (g, r.removeFromLeft (juce::roundToInt (column)).toFloat(),
+                            juce::RectanglePlacement::centred | juce::RectanglePlacement::onlyReduceInSize, 1.0f);
+    r.removeFromLeft (juce::roundToInt (column * 0.5f));
+    r.removeFromRight (3);
+
+    auto font = getPopupMenuFont();
+    font.setHeight (juce::jmin (font.getHeight(), column));
+    g.setFont (font);
+    g.drawFittedText (item.text, r, juce::Justification::centredLeft, 1);
+}
+
+void DiscLookAndFeel::getIdealPopupMenuItemSize (const juce::String& text, bool isSeparator, int standardMenuItemHeight,
+                                                 int& idealWidth, int& idealHeight)
+{
+    LookAndFeel_V4::getIdealPopupMenuItemSize (text, isSeparator, standardMenuItemHeight, idealWidth, idealHeight);
+
+    // Room for an image beside the tick: whether the item has one isn't known here.
+    if (! isSeparator)
+        idealWidth += juce::roundToInt (menuColumn (idealHeight) * 1.5f);
 }
 
 void DiscLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int width, int height, float position,

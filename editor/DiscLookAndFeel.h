@@ -3,7 +3,8 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 /** Restyles the framework's text buttons, rotary sliders, pop-up menus, text editors, tooltips
-    and alert windows from the current theme. Text buttons read the component properties
+    and alert windows from the current theme. A menu item with an image shows it after its tick
+    column, so a ticked one shows both. Text buttons read the component properties
     "primary", "danger" and "chip"; rotary sliders read "steps" (int). Pop-up menus do not take a
     component's look-and-feel: give each menu this one with PopupMenu::setLookAndFeel. */
 class DiscLookAndFeel : public juce::LookAndFeel_V4
@@ -18,6 +19,10 @@ public:
     void fillTextEditorBackground (juce::Graphics&, int width, int height, juce::TextEditor&) override;
     void drawTextEditorOutline (juce::Graphics&, int width, int height, juce::TextEditor&) override;
     juce::Font getPopupMenuFont() override;
+    void drawPopupMenuItemWithOptions (juce::Graphics&, const juce::Rectangle<int>& area, bool highlighted,
+                                       const juce::PopupMenu::Item&, const juce::PopupMenu::Options&) override;
+    void getIdealPopupMenuItemSize (const juce::String& text, bool isSeparator, int standardMenuItemHeight,
+                                    int& idealWidth, int& idealHeight) override;
     void drawRotarySlider (juce::Graphics&, int x, int y, int width, int height, float position,
                            float startAngle, float endAngle, juce::Slider&) override;
     juce::Rectangle<int> getTooltipBounds (const juce::String& text, juce::Point<int> screenPos,

@@ -10,6 +10,7 @@ void TonquillEditor::updateAction()
     in.replyReady = replyReady;
     in.fixOffered = fixOffered;
     in.buildFromPaste = buildFromPaste;
+    in.readingReply = readingReply;
     in.request = composer.getText();
     in.failedRequest = failedRequest;
     in.fold = fold;
@@ -76,8 +77,11 @@ void TonquillEditor::putPromptOut (const juce::String& prompt, const juce::Strin
 
 void TonquillEditor::pasteResult()
 {
-    // The reply is taken when the read comes back, in clipboardRead.
+    // The reply is taken when the read comes back, in clipboardRead; a slow clipboard owner can
+    // take a while, so the button shows it busy at once.
+    readingReply = true;
     clipboardReader.read (ClipboardReader::Purpose::paste);
+    updateAction();
 }
 
 void TonquillEditor::checkClipboard()
@@ -89,6 +93,9 @@ void TonquillEditor::clipboardRead (ClipboardReader::Purpose purpose, const Repl
 {
     if (purpose == ClipboardReader::Purpose::paste)
     {
+        readingReply = false;
+        updateAction();
+
         // Not behind the explorer: leaving it puts the previous effect back over any build.
         // The reply stays on the clipboard for the next press.
         if (actionMode == ActionMode::PasteReply && ! explorer.isVisible())

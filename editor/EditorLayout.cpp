@@ -92,14 +92,14 @@ void TonquillEditor::layoutComposer()
     actionButton.setBounds (c.actionButton);
     actionButton.setFold (fold);
 
-    const auto textAlpha = uiAlpha * c.textAlpha;
     expandButton.setBounds (c.expandButton);
     composer.setBounds (c.text);
 
+    // Hidden by the fold only: while the window fades in they take clicks and the focus.
     for (auto* part : std::initializer_list<juce::Component*> { &expandButton, &composer })
     {
-        part->setAlpha (textAlpha);
-        part->setVisible (textAlpha > 0.01f);
+        part->setAlpha (uiAlpha * c.textAlpha);
+        part->setVisible (c.textAlpha > 0.01f);
     }
 
     const auto editAlpha = uiAlpha * (actionMode == ActionMode::Building ? 0.0f : 1.0f) * c.editAlpha;

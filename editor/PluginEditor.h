@@ -310,6 +310,7 @@ private:
     juce::String failedRequest;
     bool replyReady = false;
     bool buildFromPaste = false;
+    bool readingReply = false; // a paste waits for the clipboard's answer
     // The code and request of the paste that started the running build: the request box is
     // emptied only when that build is the one that went live.
     juce::String pastedCode;

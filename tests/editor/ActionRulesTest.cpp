@@ -34,6 +34,13 @@ ActionInput input (State state, bool promptCopied, bool replyReady, bool fixOffe
     in.fold = fold;
     return in;
 }
+
+// The same, while a paste waits for the clipboard.
+ActionInput reading (ActionInput in)
+{
+    in.readingReply = true;
+    return in;
+}
 } // namespace
 
 TEST (ActionRulesTest, TheButtonFollowsTheFlowInItsOrderOfPrecedence)
@@ -53,6 +60,12 @@ TEST (ActionRulesTest, TheButtonFollowsTheFlowInItsOrderOfPrecedence)
           ActionMode::PasteReply, "Copy prompt", "Paste reply", 1.0f, true, 3 },
         { "building a paste", input (State::Building, false, false, false, true, "a", "", 1.0f), ActionMode::Building,
           "Copy prompt", building, 1.0f, false, 3 },
+        { "reading the pasted reply", reading (input (State::Ready, true, true, false, false, "a", "", 1.0f)),
+          ActionMode::Building, "Copy prompt", building, 1.0f, false, 3 },
+        { "reading, pressed before half folded", reading (input (State::Idle, true, false, false, false, "a", "", 0.3f)),
+          ActionMode::Building, "Copy prompt", building, 1.0f, false, 3 },
+        { "reading for a prompt no longer out", reading (input (State::Idle, false, false, false, false, "a", "")),
+          ActionMode::CopyPrompt, "Copy prompt", "Paste reply", 0.0f, true, 2 },
         { "building something else", input (State::Building, false, false, false, false, "a", ""),
           ActionMode::Building, building, building, 0.0f, false, 2 },
         { "building outranks a prompt out", input (State::Building, true, true, false, false, "", ""),

@@ -100,6 +100,77 @@ TEST (PresetMenusTest, TheThemeAndSettingsMenusTickTheCurrentChoices)
         EXPECT_TRUE (other.contains (ticked)) << ticked;
 }
 
+// One menu row as the look-and-feel draws it, on the menu's background.
+juce::Image paintRow (DiscLookAndFeel& lookAndFeel, const juce::PopupMenu::Item& item, int width, int height)
+{
+    return render (width, height, [&] (juce::Graphics& g)
+    {
+        g.fillAll (lookAndFeel.findColour (juce::PopupMenu::backgroundColourId));
+        lookAndFeel.drawPopupMenuItemWithOptions (g, { width, height }, false, item, {});
+    });
+}
+
+// Where two pictures of the same size differ.
+juce::Rectangle<int> difference (const juce::Image& a, const juce::Image& b)
+{
+    juce::Rectangle<int> bounds;
+
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+            if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
+                bounds = bounds.isEmpty() ? juce::Rectangle<int> (x, y, 1, 1) : bounds.getUnion ({ x, y, 1, 1 });
+
+    return bounds;
+}
+
+TEST (PresetMenusTest, TheCurrentLooksItemShowsItsTickAndItsSwatch)
+{
+    for (auto look : Theme::all())
+    {
+        const ScopedLook scoped (look);
+        DiscLookAndFeel lookAndFeel;
+        const auto name = Theme::get (look).name;
+
+        const auto menu = menus::themeMenu (look, lookAndFeel);
+        juce::PopupMenu::MenuItemIterator it (menu);
+        const juce::PopupMenu::Item* found = nullptr;
+
+        while (found == nullptr && it.next())
+            if (it.getItem().text == name)
+                found = &it.getItem();
+
+        ASSERT_NE (found, nullptr) << name;
+        ASSERT_TRUE (found->isTicked && found->image != nullptr) << name;
+
+        int width = 0;
+        int height = 0;
+        lookAndFeel.getIdealPopupMenuItemSizeWithOptions (name, false, 0, width, height, {});
+
+        auto unticked = *found;
+        unticked.setTicked (false);
+        auto plain = juce::PopupMenu::Item (name).setTicked (true);
+        auto plainUnticked = juce::PopupMenu::Item (name);
+
+        const auto ticked = paintRow (lookAndFeel, *found, width, height);
+        const auto tick = difference (ticked, paintRow (lookAndFeel, unticked, width, height));
+        ASSERT_FALSE (tick.isEmpty()) << name << ": the tick shows beside the swatch";
+        EXPECT_EQ (tick, difference (paintRow (lookAndFeel, plain, width, height),
+                                     paintRow (lookAndFeel, plainUnticked, width, height)))
+            << name << ": in the column of the other items' ticks";
+
+        // The swatch follows the tick, and the name after it fits the row: the row drawn wider
+        // is the same from the tick on (a narrow row only has narrower margins).
+        const auto swatch = difference (ticked, paintRow (lookAndFeel, plain, width, height));
+        EXPECT_GE (swatch.getX(), tick.getRight()) << name;
+
+        const auto wide = paintRow (lookAndFeel, *found, width + 100, height);
+        const auto wideTick = difference (wide, paintRow (lookAndFeel, unticked, width + 100, height));
+        const juce::Rectangle<int> content (tick.getX(), 0, width - tick.getX(), height);
+        EXPECT_TRUE (sameImage (ticked.getClippedImage (content), wide.getClippedImage (content.withX (wideTick.getX()))))
+            << name << ": not squeezed or cut";
+    }
+}
+
 TEST (PresetMenusTest, EachResultCodeAsksForOneThing)
 {
     const DrawingSettings start { 0.5f, 30, false };

@@ -1,3 +1,4 @@
+#include "IncrementalOwner.h"
 #include "WindowHarness.h"
 #include "Xclip.h"
 
@@ -225,6 +226,51 @@ TEST (EditorFlowTest, ARepliesWithoutUsableCodeBuildNothing)
     // Copying something else turns it back.
     session.fake->set ("just words");
     ASSERT_TRUE (waitForLabel (editor, "Paste reply", 1500.0));
+}
+
+TEST (EditorFlowTest, APressShowsTheButtonBusyWhileASlowClipboardIsRead)
+{
+    Session session;
+
+    {
+        auto& editor = session.openSettled (false);
+        describe (editor, "tape wobble");
+        click (*find (editor, "Action"));
+        ASSERT_TRUE (waitForLabel (editor, "Paste reply"));
+        editor.finishAnimations();
+
+        // An owner that never hands the text over: the read gives up only after a while.
+        SilentOwner hung;
+        click (*find (editor, "Action"));
+        EXPECT_EQ (editor.actionLabel(), buildingLabel());
+        EXPECT_FALSE (editor.actionEnabled());
+        EXPECT_EQ (editor.currentStep(), 3);
+
+        ASSERT_TRUE (pumpMessagesUntil ([&] { return editor.shownCallout() == "The clipboard didn't answer"; }, 5000.0));
+        EXPECT_EQ (editor.actionLabel(), "Paste reply");
+        EXPECT_TRUE (editor.actionEnabled());
+        EXPECT_EQ (session.processor->status().state, BuildState::Idle);
+    }
+
+    // A reply handed over late: busy until it comes, then it builds.
+    session.close();
+    auto& editor = session.openSettled();
+    describe (editor, "tape wobble");
+    click (*find (editor, "Action"));
+    session.fake->set (replyWith (effects::threeControls));
+    ASSERT_TRUE (waitForLabel (editor, "Build reply"));
+    editor.finishAnimations();
+
+    session.fake->held = true;
+    click (*find (editor, "Action"));
+    pumpMessagesFor (300);
+    EXPECT_EQ (editor.actionLabel(), buildingLabel());
+    EXPECT_FALSE (editor.actionEnabled());
+    EXPECT_EQ (session.processor->status().state, BuildState::Idle);
+
+    session.fake->held = false;
+    ASSERT_TRUE (waitForState (session, BuildState::Ready));
+    EXPECT_EQ (session.processor->activeSource().trim(), juce::String (effects::threeControls));
 }
 
 TEST (EditorFlowTest, TheFixPromptIsOfferedWhileTheRequestIsUnchanged)

@@ -170,6 +170,28 @@ TEST (EditorWindowTest, FixedPartsSitWhereTheLayoutPutsThem)
     EXPECT_EQ (find (editor, "Settings")->getBounds(), Rectangle<int> (946, 17, 32, 32));
 }
 
+TEST (EditorWindowTest, TheRequestBoxTakesClicksWhileTheWindowFadesIn)
+{
+    Session session;
+    auto& editor = session.open();
+    auto& composer = *find (editor, "Describe the effect");
+    auto& expand = *find (editor, "Expand");
+
+    // Only the fold hides the box; the opening only fades it.
+    EXPECT_TRUE (composer.isVisible());
+    EXPECT_TRUE (expand.isVisible());
+    EXPECT_EQ (composer.getAlpha(), 0.0f);
+
+    click (composer);
+    EXPECT_TRUE (composer.hasKeyboardFocus (false));
+    type (editor, "warm");
+    EXPECT_EQ (session.processor->request(), "warm");
+
+    click (expand);
+    EXPECT_EQ (editor.requestBox(), Rectangle<int> (170, 428, 660, 188));
+    EXPECT_EQ (editor.interfaceAlpha(), 0.0f) << "all of it while the loader shows";
+}
+
 TEST (EditorWindowTest, TheTimerFollowsTheProcessorsStatus)
 {
     Session session;
@@ -272,10 +294,15 @@ TEST (EditorWindowTest, TheGuideOpensByItselfTwiceAndTakesTheKeys)
         if (opening <= 2)
         {
             ASSERT_TRUE (pumpMessagesUntil ([&] { return guide->hasKeyboardFocus (true); }, 2000.0)) << opening;
-            pumpMessagesUntil ([&] { return ! editor.isOpening(); }, 8000.0);
+
+            // Closed the first time while the loader still shows, the second once the window is in.
+            if (opening == 2)
+                pumpMessagesUntil ([&] { return ! editor.isOpening(); }, 8000.0);
+
             press (editor, juce::KeyPress (juce::KeyPress::escapeKey));
             EXPECT_FALSE (guide->isVisible());
-            EXPECT_TRUE (find (editor, "Describe the effect")->hasKeyboardFocus (false)) << "focus back to the request";
+            EXPECT_TRUE (find (editor, "Describe the effect")->hasKeyboardFocus (false)) << "focus back to the request " << opening;
+            EXPECT_EQ (editor.interfaceAlpha(), opening == 1 ? 0.0f : 1.0f);
         }
 
         session.close();

@@ -78,6 +78,11 @@ public:
             editor.setLook (theme.look);
             pumpMessagesFor (600);
             take (editor, "loader");
+
+            // Typed into while the loader shows: the text fades in with the window.
+            typeRequest (editor, "tape wobble");
+            pumpMessagesUntil ([&] { return editor.interfaceAlpha() >= 0.5f; }, 5000.0);
+            take (editor, "fading-in-typed", 0.0);
         }
 
         // The guide opens by itself in a fresh set-up.
@@ -136,8 +141,8 @@ public:
         refusals();
     }
 
-    // A paste too long for the request box, a clipboard whose owner never answers, and a paste
-    // too long for the code panel.
+    // A paste too long for the request box, a clipboard whose owner is slow and then never
+    // answers, and a paste too long for the code panel.
     void refusals()
     {
         Session session;
@@ -152,7 +157,10 @@ public:
         click (*action);
         session.fake->set (ClipboardText { {}, false, false });
         pumpMessagesFor (700);
+        session.fake->held = true;
         click (*action);
+        take (editor, "reading-reply");
+        session.fake->held = false;
         take (editor, "clipboard-no-answer");
 
         click (*find (editor, "Code"));
