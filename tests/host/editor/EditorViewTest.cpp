@@ -40,17 +40,26 @@ struct Resources
     int threads = countEntries ("/proc/self/task");
     int files = countEntries ("/proc/self/fd");
 };
+
+// A started instance of the bundle and the host's frame for its views.
+class EditorView : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE (module.isLoaded());
+        ASSERT_TRUE (plugin.isValid());
+        ASSERT_TRUE (plugin.start (48000.0, 512));
+    }
+
+    Module module;
+    RawPlugin plugin { module };
+    HostFrame frame;
+};
 } // namespace
 
-TEST (EditorView, OpensAnimatesRefusesResizesAndClosesTwentyTimes)
+TEST_F (EditorView, OpensAnimatesRefusesResizesAndClosesTwentyTimes)
 {
-    Module module;
-    ASSERT_TRUE (module.isLoaded());
-    RawPlugin plugin (module);
-    ASSERT_TRUE (plugin.isValid());
-    ASSERT_TRUE (plugin.start (48000.0, 512));
-
-    HostFrame frame;
     Resources afterFirst;
 
     for (int opening = 1; opening <= 20; ++opening)
@@ -127,16 +136,8 @@ TEST (EditorView, OpensAnimatesRefusesResizesAndClosesTwentyTimes)
     EXPECT_EQ (afterAll.files, afterFirst.files);
 }
 
-
-TEST (EditorView, DrawsNoFramesWhileTheHostHidesItAndDrawsAgainOnceShown)
+TEST_F (EditorView, DrawsNoFramesWhileTheHostHidesItAndDrawsAgainOnceShown)
 {
-    Module module;
-    ASSERT_TRUE (module.isLoaded());
-    RawPlugin plugin (module);
-    ASSERT_TRUE (plugin.isValid());
-    ASSERT_TRUE (plugin.start (48000.0, 512));
-
-    HostFrame frame;
     auto* view = plugin.controller->createView (Vst::ViewType::kEditor);
     ASSERT_NE (view, nullptr);
     EXPECT_EQ (view->setFrame (&frame), kResultOk);
