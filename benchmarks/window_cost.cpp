@@ -15,7 +15,7 @@
 // process's CPU time over wall time (cores, llvmpipe's threads included) and the frames per
 // second its OpenGL context swaps. Run under Xvfb:
 //   DISPLAY=:NN tonquill_window_bench [seconds per phase] [look id] [bundle folder]
-// Without a look id each look runs in a process of its own.
+// Without a look id (or with "") each look runs in a process of its own.
 using namespace tonquill::testhost;
 using namespace Steinberg;
 
