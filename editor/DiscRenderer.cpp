@@ -1,5 +1,6 @@
 #include "DiscVisual.h"
 
+#include "ComponentLayer.h"
 #include "Theme.h"
 
 #include <utility>
@@ -69,6 +70,7 @@ void DiscRenderer::newOpenGLContextCreated()
     queryPending.fill (false);
     queryIndex = 0;
     publishTimerAvailable();
+    layerSearch = {};
     contextReady = true;
 }
 
@@ -95,6 +97,7 @@ void DiscRenderer::renderOpenGL()
     const auto pixelScale = context.getRenderingScale();
     const auto W = juce::roundToInt (component->getWidth() * pixelScale);
     const auto H = juce::roundToInt (component->getHeight() * pixelScale);
+    findComponentLayer (W, H);
 
     if (! programs.canDraw (look))
     {
@@ -182,6 +185,21 @@ void DiscRenderer::renderOpenGL()
 
     if (wantSnapshot)
         captureSnapshot (W, H);
+}
+
+void DiscRenderer::findComponentLayer (int width, int height)
+{
+    const juce::Point<int> size (width, height);
+
+    if (layerSearch.size != size)
+        layerSearch = { size, false, LayerSearch::frames };
+
+    // The framework makes the layer when it first paints the components, after this frame.
+    if (layerSearch.found || layerSearch.framesLeft <= 0)
+        return;
+
+    --layerSearch.framesLeft;
+    layerSearch.found = sampleComponentLayerNearest (width, height, target.getFrameBufferID());
 }
 
 void DiscRenderer::drawLook (int look, const DiscFrame& f, int width, int height)

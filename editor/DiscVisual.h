@@ -61,6 +61,7 @@ public:
 
 private:
     void finishTiming();
+    void findComponentLayer (int width, int height);
     void drawLook (int look, const DiscFrame& f, int width, int height);
     void captureSnapshot (int width, int height);
     void publishTimerAvailable();
@@ -74,6 +75,18 @@ private:
     DiscFrame lastDrawn;
     bool lastDrawnValid = false;
     juce::Point<int> drawnSize;
+
+    // The framework's component layer, looked for over the first frames at each window size.
+    struct LayerSearch
+    {
+        static constexpr int frames = 30;
+
+        juce::Point<int> size;
+        bool found = false;
+        int framesLeft = 0;
+    };
+
+    LayerSearch layerSearch;
 
     std::array<GLuint, 4> queries {};
     std::array<bool, 4> queryPending {};

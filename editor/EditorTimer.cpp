@@ -26,6 +26,10 @@ double TonquillEditor::now()
 void TonquillEditor::timerCallback()
 {
     const auto t = now();
+
+    if (! followHost (t))
+        return;
+
     const auto dt = (float) juce::jlimit (0.0, 0.25, t - lastTick);
     lastTick = t;
 

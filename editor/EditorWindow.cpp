@@ -68,6 +68,7 @@ TonquillEditor::TonquillEditor (TonquillProcessor& p, std::unique_ptr<Clipboard>
         clipboardRead (purpose, check);
     };
 
+    mapState.onMaybeViewable = [this] { followHost (now()); };
     attachBackground();
     followDrawingSettings();
 }
@@ -77,6 +78,7 @@ TonquillEditor::~TonquillEditor()
     leaveExplorerOnClose();
     stopTimer();
     clipboardReader.onRead = nullptr;
+    mapState.onMaybeViewable = nullptr;
     glContext.detach();
 
     composer.removeKeyListener (this);
@@ -243,8 +245,14 @@ void TonquillEditor::attachBackground()
     glContext.setComponentPaintingEnabled (true);
     glContext.setContinuousRepainting (false);
 
+    // Nothing draws with depth or stencil, and a window without them costs less every frame.
+    juce::OpenGLPixelFormat format;
+    format.depthBufferBits = 0;
+    format.stencilBufferBits = 0;
+    glContext.setPixelFormat (format);
+
     // Attaching where the display cannot make a context would leave the window blank.
-    if (canMakeOpenGLContext())
+    if (canMakeOpenGLContext (format))
     {
         glContext.attachTo (*this);
         glAttached = true;
@@ -400,7 +408,9 @@ void TonquillEditor::setDrawing (const Drawing& d)
 //==============================================================================
 void TonquillEditor::changeListenerCallback (juce::ChangeBroadcaster*)
 {
-    refreshFromProcessor();
+    // A hidden window catches up when it shows again.
+    if (! hiddenByHost)
+        refreshFromProcessor();
 }
 
 void TonquillEditor::mouseUp (const juce::MouseEvent& e)

@@ -16,6 +16,7 @@
 #include "IndicatorRules.h"
 #include "InputLimit.h"
 #include "LinkButton.h"
+#include "MapStateWatcher.h"
 #include "NameButton.h"
 #include "PaintedPanel.h"
 #include "PluginProcessor.h"
@@ -175,6 +176,11 @@ private:
     void pollStatusLine (double now);
     void adaptFrameRate();
     void checkBackground (double now);
+
+    // While the host hides the window (EditorHidden.cpp).
+    bool followHost (double now);
+    void pauseWhileHidden (double now);
+    void resumeShown (double now);
 
     // Preset menus, the save box, loading and the explorer (EditorPresets.cpp).
     enum class LoadStart
@@ -337,6 +343,10 @@ private:
     bool glAttached = false;
     double glAttachedAt = 0.0;
     bool backgroundSettled = false;
+    // Hidden by the host (unmapped, minimised) or not showing: nothing is drawn or animated.
+    MapStateWatcher mapState;
+    bool hiddenByHost = false;
+    double hiddenAt = 0.0;
     bool focusTaken = false;
     // The text editor that last had the keyboard focus, and whether the window takes it on purpose.
     juce::Component::SafePointer<juce::Component> focusedChild;

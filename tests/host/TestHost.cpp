@@ -343,14 +343,14 @@ void setPluginStateXml (juce::AudioPluginInstance& instance, const juce::XmlElem
 }
 
 //==============================================================================
-static juce::File sharedObject()
+static juce::File sharedObject (const juce::File& bundleFolder)
 {
-    return bundle().getChildFile ("Contents").getChildFile ("x86_64-linux").getChildFile (bundle().getFileNameWithoutExtension() + ".so");
+    return bundleFolder.getChildFile ("Contents").getChildFile ("x86_64-linux").getChildFile (bundleFolder.getFileNameWithoutExtension() + ".so");
 }
 
-Module::Module()
+Module::Module (const juce::File& bundleFolder)
 {
-    if (! library.open (sharedObject().getFullPathName()))
+    if (! library.open (sharedObject (bundleFolder).getFullPathName()))
         return;
 
     using EntryFn = bool (PLUGIN_API*) (void*);

@@ -169,7 +169,8 @@ struct ClassInfo
 class Module
 {
 public:
-    Module();
+    // The bundle built beside the test host, or another one.
+    explicit Module (const juce::File& bundleFolder = bundle());
     ~Module();
 
     bool isLoaded() const noexcept              { return factory != nullptr; }

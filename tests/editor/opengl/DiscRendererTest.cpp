@@ -233,6 +233,19 @@ TEST_F (DiscRendererTest, ClosingTheContextClearsTheReadyFlagUntilItIsMadeAgain)
 
 // Reduced resolution draws into an offscreen target and scales the picture up to the window's
 // pixel size; full resolution draws the window directly.
+// The share of pixels 2i and 2i + 1 in a row that are the same.
+double repeatedPairs (const juce::Image& picture)
+{
+    int same = 0;
+    int pairs = 0;
+
+    for (int y = 0; y < picture.getHeight(); ++y)
+        for (int x = 0; x + 1 < picture.getWidth(); x += 2, ++pairs)
+            same += picture.getPixelAt (x, y) == picture.getPixelAt (x + 1, y) ? 1 : 0;
+
+    return (double) same / juce::jmax (1, pairs);
+}
+
 TEST (DiscRendererScaleTest, ReducedResolutionIsDrawnOffscreenAndScaledUp)
 {
     const struct
@@ -263,6 +276,13 @@ TEST (DiscRendererScaleTest, ReducedResolutionIsDrawnOffscreenAndScaledUp)
 
             // The same picture, only softer: not shifted, flipped or cut.
             const auto coarse = picture.rescaled (width / 8, height / 8, juce::Graphics::highResamplingQuality);
+
+            // Scaled up with linear filtering: the two pixels that share a drawn pixel's column
+            // mostly differ, where a nearest copy would repeat it.
+            if (c.scale < 1.0f)
+            {
+                EXPECT_LT (repeatedPairs (picture), 0.5) << c.scale << " at " << c.density;
+            }
 
             if (full.isNull())
                 full = coarse;

@@ -1,161 +1,19 @@
 // The plug-in's window as a Linux host shows it: the controller's view attached to an X11 window
 // of the host's own, with the host's run loop (file descriptors and timers) driving it.
 
-#include "HostWindow.h"
+#include "HostFrame.h"
+#include "SwapCounter.h"
 #include "TestHost.h"
-
-#include <pluginterfaces/gui/iplugview.h>
 
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
-#include <poll.h>
-
-#include <algorithm>
-#include <chrono>
-#include <list>
 
 using namespace Steinberg;
 using namespace tonquill::testhost;
 
 namespace
 {
-using Clock = std::chrono::steady_clock;
-
-/** The host's frame around a view and its run loop. Lives on the test's stack; the plug-in's
-    references to it are not counted. */
-class HostFrame : public IPlugFrame, public Linux::IRunLoop
-{
-public:
-    tresult PLUGIN_API queryInterface (const TUID iid, void** obj) override
-    {
-        if (FUnknownPrivate::iidEqual (iid, IPlugFrame::iid) || FUnknownPrivate::iidEqual (iid, FUnknown::iid))
-        {
-            *obj = static_cast<IPlugFrame*> (this);
-            return kResultOk;
-        }
-
-        if (FUnknownPrivate::iidEqual (iid, Linux::IRunLoop::iid))
-        {
-            *obj = static_cast<Linux::IRunLoop*> (this);
-            return kResultOk;
-        }
-
-        *obj = nullptr;
-        return kNoInterface;
-    }
-
-    uint32 PLUGIN_API addRef() override { return 1; }
-    uint32 PLUGIN_API release() override { return 1; }
-
-    tresult PLUGIN_API resizeView (IPlugView* view, ViewRect* newSize) override
-    {
-        ++resizeRequests;
-        return view != nullptr && newSize != nullptr ? view->onSize (newSize) : kInvalidArgument;
-    }
-
-    tresult PLUGIN_API registerEventHandler (Linux::IEventHandler* handler, Linux::FileDescriptor fd) override
-    {
-        handlers.push_back ({ handler, fd });
-        return kResultTrue;
-    }
-
-    tresult PLUGIN_API unregisterEventHandler (Linux::IEventHandler* handler) override
-    {
-        handlers.remove_if ([handler] (const Handler& h) { return h.handler == handler; });
-        return kResultTrue;
-    }
-
-    tresult PLUGIN_API registerTimer (Linux::ITimerHandler* handler, Linux::TimerInterval milliseconds) override
-    {
-        timers.push_back ({ handler, std::chrono::milliseconds (milliseconds), Clock::now() + std::chrono::milliseconds (milliseconds) });
-        return kResultTrue;
-    }
-
-    tresult PLUGIN_API unregisterTimer (Linux::ITimerHandler* handler) override
-    {
-        timers.remove_if ([handler] (const Timer& t) { return t.handler == handler; });
-        return kResultTrue;
-    }
-
-    /** Runs the loop for a while: ready descriptors, due timers and the host window's events. */
-    void run (hostwindow::Window& window, int milliseconds)
-    {
-        const auto end = Clock::now() + std::chrono::milliseconds (milliseconds);
-
-        while (Clock::now() < end)
-        {
-            std::vector<pollfd> fds;
-
-            for (const auto& h : handlers)
-                fds.push_back ({ h.fd, POLLIN, 0 });
-
-            poll (fds.data(), (nfds_t) fds.size(), 5);
-
-            for (const auto& ready : fds)
-            {
-                if ((ready.revents & (POLLIN | POLLHUP | POLLERR)) == 0)
-                    continue;
-
-                // A handler may unregister others while it runs.
-                const auto snapshot = handlers;
-
-                for (const auto& h : snapshot)
-                    if (h.fd == ready.fd && isRegistered (h.handler))
-                        h.handler->onFDIsSet (h.fd);
-            }
-
-            const auto now = Clock::now();
-            const auto due = timers;
-
-            for (const auto& t : due)
-            {
-                if (t.next <= now && isTimer (t.handler))
-                {
-                    t.handler->onTimer();
-
-                    for (auto& live : timers)
-                        if (live.handler == t.handler)
-                            live.next = now + live.interval;
-                }
-            }
-
-            window.pump();
-        }
-    }
-
-    int numHandlers() const { return (int) handlers.size(); }
-
-    int resizeRequests = 0;
-
-private:
-    struct Handler
-    {
-        Linux::IEventHandler* handler;
-        Linux::FileDescriptor fd;
-    };
-
-    struct Timer
-    {
-        Linux::ITimerHandler* handler;
-        std::chrono::milliseconds interval;
-        Clock::time_point next;
-    };
-
-    bool isRegistered (Linux::IEventHandler* handler) const
-    {
-        return std::any_of (handlers.begin(), handlers.end(), [handler] (const Handler& h) { return h.handler == handler; });
-    }
-
-    bool isTimer (Linux::ITimerHandler* handler) const
-    {
-        return std::any_of (timers.begin(), timers.end(), [handler] (const Timer& t) { return t.handler == handler; });
-    }
-
-    std::list<Handler> handlers;
-    std::list<Timer> timers;
-};
-
 int countEntries (const char* folder)
 {
     return juce::File (folder).getNumberOfChildFiles (juce::File::findFilesAndDirectories);
@@ -182,17 +40,26 @@ struct Resources
     int threads = countEntries ("/proc/self/task");
     int files = countEntries ("/proc/self/fd");
 };
+
+// A started instance of the bundle and the host's frame for its views.
+class EditorView : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE (module.isLoaded());
+        ASSERT_TRUE (plugin.isValid());
+        ASSERT_TRUE (plugin.start (48000.0, 512));
+    }
+
+    Module module;
+    RawPlugin plugin { module };
+    HostFrame frame;
+};
 } // namespace
 
-TEST (EditorView, OpensAnimatesRefusesResizesAndClosesTwentyTimes)
+TEST_F (EditorView, OpensAnimatesRefusesResizesAndClosesTwentyTimes)
 {
-    Module module;
-    ASSERT_TRUE (module.isLoaded());
-    RawPlugin plugin (module);
-    ASSERT_TRUE (plugin.isValid());
-    ASSERT_TRUE (plugin.start (48000.0, 512));
-
-    HostFrame frame;
     Resources afterFirst;
 
     for (int opening = 1; opening <= 20; ++opening)
@@ -269,3 +136,41 @@ TEST (EditorView, OpensAnimatesRefusesResizesAndClosesTwentyTimes)
     EXPECT_EQ (afterAll.files, afterFirst.files);
 }
 
+TEST_F (EditorView, DrawsNoFramesWhileTheHostHidesItAndDrawsAgainOnceShown)
+{
+    auto* view = plugin.controller->createView (Vst::ViewType::kEditor);
+    ASSERT_NE (view, nullptr);
+    EXPECT_EQ (view->setFrame (&frame), kResultOk);
+
+    {
+        hostwindow::Window window (1000, 640);
+        ASSERT_EQ (view->attached (reinterpret_cast<void*> (window.id()), kPlatformTypeX11EmbedWindowID), kResultOk);
+
+        // Frames are counted as the plug-in swaps them, opening and idle alike.
+        frame.run (window, 1000);
+        const auto shown = swapcounter::swaps();
+        frame.run (window, 500);
+        EXPECT_GT (swapcounter::swaps(), shown) << "the window animates while shown";
+
+        // Closed by the host as a host closes a plug-in window it keeps: unmapped, not destroyed.
+        // One last frame may be under way when the window goes.
+        window.setMapped (false);
+        frame.run (window, 300);
+        const auto hidden = swapcounter::swaps();
+        frame.run (window, 1500);
+        EXPECT_EQ (swapcounter::swaps(), hidden) << "frames drawn while hidden";
+
+        window.setMapped (true);
+
+        for (int i = 0; i < 500 && swapcounter::swaps() < hidden + 5; ++i)
+            frame.run (window, 10);
+
+        EXPECT_GE (swapcounter::swaps(), hidden + 5) << "frames once shown again";
+
+        EXPECT_EQ (view->removed(), kResultOk);
+        frame.run (window, 50);
+    }
+
+    view->setFrame (nullptr);
+    view->release();
+}

@@ -73,6 +73,19 @@ void Window::pump()
     }
 }
 
+void Window::setMapped (bool mapped)
+{
+    if (display == nullptr)
+        return;
+
+    if (mapped)
+        XMapWindow (dpy (display), window);
+    else
+        XUnmapWindow (dpy (display), window);
+
+    XSync (dpy (display), False);
+}
+
 std::vector<std::uint32_t> Window::pixels()
 {
     std::vector<std::uint32_t> result;

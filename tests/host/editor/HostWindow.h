@@ -24,6 +24,10 @@ struct Window
     /** Handles the display's pending events for this connection. */
     void pump();
 
+    /** Unmaps or maps the window, as a host does when it closes or opens a plug-in's window
+        without destroying it. */
+    void setMapped (bool mapped);
+
     /** The window's pixels as the screen shows them (children included), 0xRRGGBB each. */
     std::vector<std::uint32_t> pixels();
 
