@@ -1,7 +1,7 @@
 // Paint time of the "How it works" guide over the whole 1000 × 640 window, with the software
 // renderer, at 1 and 2 image pixels per logical pixel.
 
-#include "HowItWorks.h"
+#include "guide/HowItWorks.h"
 
 #include <benchmark/benchmark.h>
 

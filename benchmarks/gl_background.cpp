@@ -1,8 +1,8 @@
 #include "BackgroundWindow.h"
 #include "XlibThreads.h"
 
-#include "LookProgramSet.h"
-#include "Theme.h"
+#include "looks/LookProgramSet.h"
+#include "looks/Theme.h"
 
 #include <algorithm>
 #include <cstdio>

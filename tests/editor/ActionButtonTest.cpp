@@ -1,4 +1,4 @@
-#include "ActionButton.h"
+#include "kit/ActionButton.h"
 #include "Rendering.h"
 
 #include <gtest/gtest.h>

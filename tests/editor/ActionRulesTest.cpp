@@ -1,4 +1,4 @@
-#include "ActionRules.h"
+#include "window/ActionRules.h"
 
 #include <gtest/gtest.h>
 

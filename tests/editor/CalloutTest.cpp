@@ -1,4 +1,4 @@
-#include "Callout.h"
+#include "kit/Callout.h"
 
 #include <gtest/gtest.h>
 

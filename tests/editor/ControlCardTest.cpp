@@ -1,5 +1,5 @@
-#include "ControlCard.h"
-#include "DiscLookAndFeel.h"
+#include "kit/ControlCard.h"
+#include "kit/DiscLookAndFeel.h"
 #include "KnobProcessor.h"
 #include "Rendering.h"
 

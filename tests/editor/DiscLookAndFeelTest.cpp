@@ -1,4 +1,4 @@
-#include "DiscLookAndFeel.h"
+#include "kit/DiscLookAndFeel.h"
 #include "Rendering.h"
 
 #include <gtest/gtest.h>

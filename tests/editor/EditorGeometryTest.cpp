@@ -1,4 +1,4 @@
-#include "EditorGeometry.h"
+#include "window/EditorGeometry.h"
 
 #include <gtest/gtest.h>
 

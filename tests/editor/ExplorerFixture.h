@@ -1,10 +1,10 @@
 #pragma once
 
-#include "DiscLookAndFeel.h"
-#include "PresetExplorer.h"
-#include "PresetExplorerDetails.h"
-#include "PresetExplorerLists.h"
+#include "kit/DiscLookAndFeel.h"
 #include "PresetFolders.h"
+#include "presets/PresetExplorer.h"
+#include "presets/PresetExplorerDetails.h"
+#include "presets/PresetExplorerLists.h"
 
 #include <gtest/gtest.h>
 

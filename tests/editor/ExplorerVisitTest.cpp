@@ -1,4 +1,4 @@
-#include "ExplorerVisit.h"
+#include "presets/ExplorerVisit.h"
 
 #include <gtest/gtest.h>
 

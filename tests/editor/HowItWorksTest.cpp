@@ -1,6 +1,6 @@
-#include "HowItWorks.h"
+#include "guide/HowItWorks.h"
+#include "kit/TextDrawing.h"
 #include "Rendering.h"
-#include "TextDrawing.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "LinkButton.h"
+#include "kit/LinkButton.h"
 #include "Rendering.h"
 
 #include <gtest/gtest.h>

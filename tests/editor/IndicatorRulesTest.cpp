@@ -1,4 +1,4 @@
-#include "IndicatorRules.h"
+#include "window/IndicatorRules.h"
 
 #include <gtest/gtest.h>
 

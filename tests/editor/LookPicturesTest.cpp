@@ -1,6 +1,6 @@
-#include "DiscVisual.h"
+#include "looks/DiscVisual.h"
+#include "looks/Theme.h"
 #include "PictureCompare.h"
-#include "Theme.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
-#include "DiscLookAndFeel.h"
-#include "PaintedPanel.h"
-#include "Popover.h"
+#include "kit/DiscLookAndFeel.h"
+#include "kit/PaintedPanel.h"
+#include "kit/TextDrawing.h"
+#include "presets/Popover.h"
+#include "presets/ToastPainting.h"
 #include "Rendering.h"
-#include "TextDrawing.h"
-#include "ToastPainting.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "PresetFlow.h"
 #include "PresetFolders.h"
+#include "presets/PresetFlow.h"
 
 #include <gtest/gtest.h>
 

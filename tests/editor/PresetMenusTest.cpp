@@ -1,6 +1,6 @@
-#include "DiscLookAndFeel.h"
+#include "kit/DiscLookAndFeel.h"
 #include "MenuWindows.h"
-#include "PresetMenus.h"
+#include "presets/PresetMenus.h"
 #include "Rendering.h"
 
 #include <gtest/gtest.h>

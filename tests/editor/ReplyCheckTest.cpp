@@ -1,5 +1,5 @@
 #include "PromptBuilder.h"
-#include "ReplyCheck.h"
+#include "window/ReplyCheck.h"
 
 #include <gtest/gtest.h>
 

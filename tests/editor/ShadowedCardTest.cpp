@@ -1,5 +1,5 @@
+#include "kit/ShadowedCard.h"
 #include "Rendering.h"
-#include "ShadowedCard.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
+#include "kit/TextDrawing.h"
 #include "Rendering.h"
-#include "TextDrawing.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "Theme.h"
-#include "ThemeFonts.h"
+#include "looks/Theme.h"
+#include "looks/ThemeFonts.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "DiscVisual.h"
 #include "Gallery.h"
+#include "looks/DiscVisual.h"
 
 // The still picture of the current look that the window paints while OpenGL is not drawing
 // (scripts/screenshots.sh puts the OpenGL window's pictures beside it).

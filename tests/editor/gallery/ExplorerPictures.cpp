@@ -4,7 +4,7 @@
 #include "Gallery.h"
 #include "PresetFolders.h"
 
-#include "PresetExplorer.h"
+#include "presets/PresetExplorer.h"
 
 namespace
 {

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "DiscLookAndFeel.h"
-#include "Theme.h"
+#include "kit/DiscLookAndFeel.h"
+#include "looks/Theme.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

@@ -2,7 +2,7 @@
 
 #include "Gallery.h"
 
-#include "HowItWorks.h"
+#include "guide/HowItWorks.h"
 
 namespace
 {

@@ -2,8 +2,8 @@
 
 #include "Gallery.h"
 
-#include "LinkButton.h"
-#include "Painting.h"
+#include "kit/LinkButton.h"
+#include "kit/Painting.h"
 
 namespace
 {

@@ -2,7 +2,7 @@
 
 #include "Gallery.h"
 
-#include "ThemeChip.h"
+#include "kit/ThemeChip.h"
 
 namespace
 {

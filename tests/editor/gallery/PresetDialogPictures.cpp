@@ -3,11 +3,11 @@
 #include "Gallery.h"
 #include "PresetFolders.h"
 
-#include "PaintedPanel.h"
-#include "Popover.h"
-#include "PresetFlow.h"
-#include "PresetMenus.h"
-#include "ToastPainting.h"
+#include "kit/PaintedPanel.h"
+#include "presets/Popover.h"
+#include "presets/PresetFlow.h"
+#include "presets/PresetMenus.h"
+#include "presets/ToastPainting.h"
 
 namespace
 {

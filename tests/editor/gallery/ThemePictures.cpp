@@ -2,10 +2,10 @@
 
 #include "Gallery.h"
 
-#include "ExpandButton.h"
-#include "NameButton.h"
-#include "TextDrawing.h"
-#include "ThemeChip.h"
+#include "kit/ExpandButton.h"
+#include "kit/NameButton.h"
+#include "kit/TextDrawing.h"
+#include "kit/ThemeChip.h"
 
 namespace
 {

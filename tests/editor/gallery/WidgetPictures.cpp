@@ -3,9 +3,9 @@
 #include "Gallery.h"
 #include "KnobProcessor.h"
 
-#include "ActionButton.h"
-#include "Callout.h"
-#include "ControlCard.h"
+#include "kit/ActionButton.h"
+#include "kit/Callout.h"
+#include "kit/ControlCard.h"
 
 namespace
 {

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "DiscVisual.h"
+#include "looks/DiscVisual.h"
+#include "looks/OpenGLAvailability.h"
 #include "MessagePump.h"
-#include "OpenGLAvailability.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

@@ -1,9 +1,9 @@
 #include "BackgroundWindow.h"
 #include "PictureCompare.h"
 
-#include "LookProgramSet.h"
-#include "LookPrograms.h"
-#include "Theme.h"
+#include "looks/LookPrograms.h"
+#include "looks/LookProgramSet.h"
+#include "looks/Theme.h"
 
 #include <gtest/gtest.h>
 

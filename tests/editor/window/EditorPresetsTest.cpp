@@ -1,6 +1,6 @@
 #include "MenuWindows.h"
-#include "Popover.h"
-#include "PresetFlow.h"
+#include "presets/Popover.h"
+#include "presets/PresetFlow.h"
 #include "WindowHarness.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
-#include "Callout.h"
-#include "HowItWorks.h"
+#include "guide/HowItWorks.h"
+#include "kit/Callout.h"
 #include "ScreenCapture.h"
 #include "WindowHarness.h"
 

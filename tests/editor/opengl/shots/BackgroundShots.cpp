@@ -1,7 +1,7 @@
 #include "BackgroundWindow.h"
 #include "XlibThreads.h"
 
-#include "Theme.h"
+#include "looks/Theme.h"
 
 #include <cmath>
 #include <iostream>
