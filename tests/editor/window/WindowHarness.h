@@ -207,16 +207,18 @@ inline void focus (juce::Component& component)
     if (peer == nullptr)
         return;
 
-    // The framework hands the focus to a component once the display's focus event arrives.
+    // The framework hands the focus to a component once the display's focus event arrives, and
+    // menus close at once while that event hasn't made the process the active one.
     auto& window = peer->getComponent();
-    const auto focused = [&] { return peer->isFocused() && window.hasKeyboardFocus (true); };
+    const auto focused = [&]
+    { return peer->isFocused() && window.hasKeyboardFocus (true) && juce::Process::isForegroundProcess(); };
 
     if (focused())
         return;
 
     focusWindow (peer->getNativeHandle());
 
-    if (! pumpMessagesUntil (focused, 200.0))
+    if (! pumpMessagesUntil (focused, 2000.0))
         window.grabKeyboardFocus();
 
     pumpMessagesFor (10);
