@@ -34,12 +34,15 @@ juce::Image captureScreen (juce::Rectangle<int> area)
     return picture;
 }
 
-void focusWindow (void* nativeWindow)
+void focusWindow (void* nativeWindow, bool afresh)
 {
     auto* display = XOpenDisplay (nullptr);
 
     if (display == nullptr)
         return;
+
+    if (afresh)
+        XSetInputFocus (display, PointerRoot, RevertToPointerRoot, CurrentTime);
 
     XSetInputFocus (display, (Window) reinterpret_cast<juce::pointer_sized_uint> (nativeWindow), RevertToParent, CurrentTime);
     XSync (display, False);

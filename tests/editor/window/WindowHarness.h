@@ -207,20 +207,22 @@ inline void focus (juce::Component& component)
     if (peer == nullptr)
         return;
 
-    // The framework hands the focus to a component once the display's focus event arrives, and
-    // menus close at once while that event hasn't made the process the active one.
+    // The framework hands the focus to a component once the display's focus event arrives.
     auto& window = peer->getComponent();
-    const auto focused = [&]
-    { return peer->isFocused() && window.hasKeyboardFocus (true) && juce::Process::isForegroundProcess(); };
+    const auto focused = [&] { return peer->isFocused() && window.hasKeyboardFocus (true); };
+    const auto active = [] { return juce::Process::isForegroundProcess(); };
 
-    if (focused())
+    if (focused() && active())
         return;
 
-    focusWindow (peer->getNativeHandle());
+    // Menus close at once while the process isn't the active one, which only a focus event makes
+    // it: when the window holds the focus already, it is moved away and back to bring one.
+    focusWindow (peer->getNativeHandle(), ! active());
 
-    if (! pumpMessagesUntil (focused, 2000.0))
+    if (! pumpMessagesUntil (focused, 200.0))
         window.grabKeyboardFocus();
 
+    pumpMessagesUntil (active, 2000.0);
     pumpMessagesFor (10);
 }
 
