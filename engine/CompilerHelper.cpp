@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -162,7 +163,7 @@ void CompilerHelper::setCommand (const std::string& path)
 bool CompilerHelper::startLocked()
 {
     int in[2], out[2];
-    if (::pipe2 (in, O_CLOEXEC) != 0)
+    if (::socketpair (AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, in) != 0)
         return false;
     if (::pipe2 (out, O_CLOEXEC) != 0)
     {
@@ -171,19 +172,20 @@ bool CompilerHelper::startLocked()
         return false;
     }
 
-    const pid_t started = spawnHelper (command.empty() ? defaultCommand() : command, in[0], out[1]);
-    ::close (in[0]);
+    // The helper reads in[1] and answers on out[1]; we write in[0] and read out[0].
+    const pid_t started = spawnHelper (command.empty() ? defaultCommand() : command, in[1], out[1]);
+    ::close (in[1]);
     ::close (out[1]);
     if (started < 0)
     {
-        ::close (in[1]);
+        ::close (in[0]);
         ::close (out[0]);
         return false;
     }
 
     preferWhenOutOfMemory (started);
     pid = started;
-    toHelper = in[1];
+    toHelper = in[0];
     fromHelper = out[0];
     ::fcntl (fromHelper, F_SETFL, ::fcntl (fromHelper, F_GETFL) | O_NONBLOCK);
     reader = FrameReader();
@@ -228,7 +230,17 @@ void CompilerHelper::failAllLocked (HelperReply::Outcome outcome)
 
 bool CompilerHelper::sendLocked (const std::string& frame)
 {
-    return toHelper >= 0 && writeAll (toHelper, frame.data(), frame.size());
+    // A socket, so that a helper that has ended gives an error, not SIGPIPE to the host.
+    size_t sent = 0;
+    while (toHelper >= 0 && sent < frame.size())
+    {
+        const auto n = ::send (toHelper, frame.data() + sent, frame.size() - sent, MSG_NOSIGNAL);
+        if (n > 0)
+            sent += static_cast<size_t> (n);
+        else if (! (n < 0 && errno == EINTR))
+            return false;
+    }
+    return toHelper >= 0;
 }
 
 void CompilerHelper::readLocked (std::unique_lock<std::mutex>& guard, int waitMs)

@@ -190,7 +190,11 @@ TEST (CompilerHelper, InheritsNothingFromTheHost)
     BuildInBackground running (runaway);
     ASSERT_FALSE (running.workers.empty());
     for (const pid_t pid : running.workers)
-        EXPECT_EQ (fs::read_symlink ("/proc/" + std::to_string (pid) + "/cwd"), fs::path (libraryDir())) << pid;
+    {
+        // A spare moves there once its warm-up is over and it has read its job.
+        const auto cwd = [pid] { std::error_code ec; return fs::read_symlink ("/proc/" + std::to_string (pid) + "/cwd", ec); };
+        EXPECT_TRUE (waitUntil ([&] { return cwd() == fs::path (libraryDir()); }, 10.0)) << pid << ": " << cwd();
+    }
 }
 
 TEST (CompilerHelper, AKilledOrCrashedProcessFailsOnlyItsBuild)
