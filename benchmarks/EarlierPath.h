@@ -6,7 +6,6 @@
 
 #include "ArrayMemoryTally.h"
 #include "ChildProcess.h"
-#include "FaustCommand.h"
 #include "FaustCompiler.h"
 
 #include <faust/dsp/interpreter-dsp.h>
@@ -18,6 +17,12 @@
 
 namespace tonquill::bench
 {
+
+// The options every compile got before.
+inline std::vector<std::string> baseOptions (const std::string& libraryDir)
+{
+    return { "-I", libraryDir, "-ct", "1", "-ftz", "2", "-t", "30" };
+}
 
 // The memory check's child on the pinned source; false when it failed.
 inline bool memoryCheckChild (const std::string& pinned)

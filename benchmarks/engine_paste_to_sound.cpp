@@ -131,6 +131,17 @@ void BM_PasteToSound (benchmark::State& state)
     state.counters["afterToFloor"] = std::accumulate (after.begin(), after.end(), 0.0) / std::accumulate (floor.begin(), floor.end(), 0.0);
     state.counters["beforeToFloor"] = std::accumulate (before.begin(), before.end(), 0.0) / std::accumulate (floor.begin(), floor.end(), 0.0);
     state.counters["afterToFloorMedian"] = quantile (ratio, 0.5);
+
+    // The first build of this process (run this benchmark first, alone) against the same
+    // source's builds in the later rounds.
+    std::vector<double> sameSource;
+    for (size_t i = ids.size(); i < after.size(); i += ids.size())
+        sameSource.push_back (after[i]);
+    if (! sameSource.empty())
+    {
+        state.counters["firstBuildMs"] = after.front();
+        state.counters["firstSourceWarmMs"] = quantile (sameSource, 0.5);
+    }
 }
 
 // A source whose front end takes about 20 seconds here: a wide parallel mix.
@@ -175,7 +186,11 @@ void BM_CompileLockHold (benchmark::State& state)
         holdMs = longestWaitMs ([&]
         {
             if (now)
-                ok = CompiledEffect::compile (slowSource, Backend::Compiled, TONQUILL_FAUST_LIBRARY_DIR).effect != nullptr;
+            {
+                // Built, or stopped at the time limit: either way the lock's longest hold counts.
+                const auto r = CompiledEffect::compile (slowSource, Backend::Compiled, TONQUILL_FAUST_LIBRARY_DIR);
+                ok = r.effect != nullptr || ! r.error.empty();
+            }
             else
             {
                 std::lock_guard<std::recursive_mutex> lock (faustLock());

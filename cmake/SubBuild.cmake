@@ -34,8 +34,11 @@ function(tonquill_add_sub_build name)
       -DTONQUILL_BUILD_BENCHMARKS=OFF
       -DTONQUILL_SANITIZER_TESTS=OFF
       -DTONQUILL_FUZZ_TESTS=OFF
+      -DTONQUILL_COMPILER_HELPER=$<TARGET_FILE:tonquill-compiler>
       ${arg_CMAKE_ARGS}
     BUILD_COMMAND ${build_command}
     INSTALL_COMMAND ""
     BUILD_ALWAYS ON)
+  # The sub-build's engine starts the main build's helper, built without its flags.
+  add_dependencies(${name} tonquill-compiler)
 endfunction()

@@ -1,10 +1,9 @@
 #include "FaustCompiler.h"
 
 #include "ArrayMemoryTally.h"
-#include "ChildProcess.h"
 #include "EffectCache.h"
 #include "EffectInstance.h"
-#include "FaustCommand.h"
+#include "CompilerHelper.h"
 #include "LibraryLoads.h"
 #include "LoadGuard.h"
 
@@ -20,41 +19,22 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
-#ifndef TONQUILL_FAUST_COMMAND
- #define TONQUILL_FAUST_COMMAND "/usr/bin/faust"
-#endif
-
 namespace tonquill
 {
 namespace
 {
 const char* const didNotCompile = "The code did not compile.";
 const char* const compilerNotStarted = "The Faust compiler could not be started.";
+const char* const compilerTimedOut = "The code took longer than 30 seconds to compile.";
+const char* const compilerCrashed = "The Faust compiler stopped unexpectedly while compiling the code.";
+const char* const outOfMemory = "The code needed more than 2 GB of memory to compile.";
 
 constexpr double defaultTimeLimitSeconds = 30.0;
 
 std::atomic<bool> interpreterForced { false };
 std::atomic<double> timeLimitSeconds { defaultTimeLimitSeconds };
 
-std::mutex& faustCommandLock()
-{
-    static std::mutex lock;
-    return lock;
-}
-
-// Guarded by faustCommandLock().
-std::string& faustCommandOverride()
-{
-    static std::string path;
-    return path;
-}
-
-std::string faustCommand()
-{
-    std::lock_guard<std::mutex> lock (faustCommandLock());
-    const auto& overridden = faustCommandOverride();
-    return overridden.empty() ? std::string (TONQUILL_FAUST_COMMAND) : overridden;
-}
+std::atomic<std::uint64_t> memoryLimitBytes { 0 };
 
 double millisecondsSince (std::chrono::steady_clock::time_point start)
 {
@@ -79,21 +59,13 @@ void deleteFactory (void* factory, Backend backend)
         deleteInterpreterDSPFactory (static_cast<interpreter_dsp_factory*> (factory));
 }
 
-// Under faustLock(). The readers start no process, unlike libfaust's compiles from source.
-void* readFactory (const GeneratedCode& code, const std::string& pinned, const std::string& libraryDir,
-                   Backend backend, std::string& error)
+// Under faustLock(). Loading finished machine code or bytecode starts no process and takes
+// milliseconds whatever the source.
+void* loadFactory (const std::string& code, Backend backend, std::string& error)
 {
     if (backend == Backend::Compiled)
-        return readDSPFactoryFromBitcodeFile (code.compiledFile, "", error, -1);
-    if (code.bytecodeExact)
-        return readInterpreterDSPFactoryFromBitcode (code.bytecode, error);
-
-    // Bytecode whose numbers could not all be restored: libfaust compiles the source again.
-    const auto options = baseOptions (libraryDir);
-    std::vector<const char*> argv;
-    for (const auto& o : options)
-        argv.push_back (o.c_str());
-    return createInterpreterDSPFactoryFromString ("tonquill", pinned, static_cast<int> (argv.size()), argv.data(), error);
+        return readDSPFactoryFromMachine (code, "", error);
+    return readInterpreterDSPFactoryFromBitcode (code, error);
 }
 
 // One more of libfaust's references to a factory, found by its key. Under faustLock().
@@ -104,12 +76,30 @@ void* referenceFactory (void* factory, Backend backend)
     return getInterpreterDSPFactoryFromSHAKey (static_cast<interpreter_dsp_factory*> (factory)->getSHAKey());
 }
 
-// Roughly what a factory takes while kept, as measured on libfaust 2.54.9: the JIT's module
-// and code grow with the bitcode, the interpreter's with its bytecode; static tables come on top.
-std::uint64_t keptBytes (const GeneratedCode& code, Backend backend)
+// Roughly what a factory takes while kept: the JIT's loaded object and its tables grow with
+// the machine code, the interpreter's with its bytecode; static tables come on top.
+std::uint64_t keptBytes (const HelperReply& reply, Backend backend)
 {
-    const std::uint64_t made = backend == Backend::Compiled ? 524288 + 32 * code.compiledBytes : 4 * code.compiledBytes;
-    return made + code.staticBytes;
+    const std::uint64_t size = reply.code.size();
+    const std::uint64_t made = backend == Backend::Compiled ? 524288 + 4 * size : 4 * size;
+    return made + reply.staticBytes;
+}
+
+// What the helper's outcome means to the user; empty when it built.
+std::string failureOf (const HelperReply& reply)
+{
+    using Outcome = HelperReply::Outcome;
+    switch (reply.outcome)
+    {
+        case Outcome::Built: return {};
+        case Outcome::SourceFailed:
+        case Outcome::BackendFailed: return reply.message.empty() ? std::string (didNotCompile) : reply.message;
+        case Outcome::TimedOut: return compilerTimedOut;
+        case Outcome::OutOfMemory: return outOfMemory;
+        case Outcome::Unanswered: return reply.message.empty() ? std::string (compilerNotStarted) : reply.message;
+        case Outcome::Crashed:
+        default: return compilerCrashed;
+    }
 }
 
 // Whether the library folder holds every library the source loads; the error names the first it lacks.
@@ -207,29 +197,29 @@ CompileResult CompiledEffect::compile (const std::string& source, Backend backen
             }
         }
 
-        PrivateTextFile file ("tonquill.dsp", pinned);
-        if (! file.ok())
-        {
-            result.error = compilerNotStarted;
-            return result;
-        }
+        HelperRequest request;
+        request.interpreter = resolved == Backend::Interpreter;
+        request.limitSeconds = timeLimitSeconds.load();
+        request.memoryLimitBytes = memoryLimitBytes.load();
+        request.libraryDir = libraryDir;
+        request.source = pinned;
+        const auto reply = CompilerHelper::shared().build (std::move (request));
 
-        const auto code = generateCode (file, libraryDir, resolved, faustCommand(), timeLimitSeconds.load());
-        if (! code.sourceError.empty())
+        // The memory check's verdict comes before the back end's.
+        const bool overMemory = reply.arrayBytes > ArrayMemoryTally::limitBytes
+                             && (reply.outcome == HelperReply::Outcome::Built || reply.outcome == HelperReply::Outcome::BackendFailed);
+        if (overMemory)
         {
-            result.error = code.sourceError;
-            return result;
-        }
-        if (code.arrayBytes > ArrayMemoryTally::limitBytes)
-        {
-            result.error = "The effect needs " + std::to_string (code.arrayBytes / 1048576)
+            result.error = "The effect needs " + std::to_string (reply.arrayBytes / 1048576)
                          + " MB of memory, over the 256 MB limit. Use shorter delays or smaller tables.";
             return result;
         }
-        if (! code.backendError.empty())
+        if (auto failure = failureOf (reply); ! failure.empty())
         {
-            result.error = code.backendError;
-            result.compileMs = millisecondsSince (start);
+            // A source that doesn't compile took no compile time; one that failed later did.
+            if (reply.outcome != HelperReply::Outcome::SourceFailed)
+                result.compileMs = millisecondsSince (start);
+            result.error = std::move (failure);
             return result;
         }
 
@@ -244,7 +234,7 @@ CompileResult CompiledEffect::compile (const std::string& source, Backend backen
         (void) mathVisible;
 
         std::string error;
-        void* factory = readFactory (code, pinned, libraryDir, resolved, error);
+        void* factory = loadFactory (reply.code, resolved, error);
         result.compileMs = millisecondsSince (start);
 
         if (factory == nullptr)
@@ -276,7 +266,7 @@ CompileResult CompiledEffect::compile (const std::string& source, Backend backen
                 deleteFactory (kept, resolved);
                 throw;
             }
-            cache.keep (key, std::move (keeper), keptBytes (code, resolved));
+            cache.keep (key, std::move (keeper), keptBytes (reply, resolved));
         }
     }
     catch (...)
@@ -357,13 +347,21 @@ void CompilerTestHooks::setTimeLimit (double seconds)
     timeLimitSeconds.store (seconds > 0.0 ? seconds : defaultTimeLimitSeconds);
 }
 
-void CompilerTestHooks::setFaustCommand (const std::string& path)
+void CompilerTestHooks::setHelperCommand (const std::string& path)
 {
-    {
-        std::lock_guard<std::mutex> lock (faustCommandLock());
-        faustCommandOverride() = path;
-    }
+    CompilerHelper::shared().setCommand (path);
     EffectCache::shared().clear();
+}
+
+void CompilerTestHooks::setMemoryLimit (std::uint64_t bytes)
+{
+    memoryLimitBytes.store (bytes);
+    EffectCache::shared().clear();
+}
+
+void startCompilerEarly()
+{
+    CompilerHelper::shared().startEarly();
 }
 
 } // namespace tonquill

@@ -42,9 +42,9 @@ public:
     CompiledEffect (const CompiledEffect&) = delete;
     CompiledEffect& operator= (const CompiledEffect&) = delete;
 
-    // Library check, pinning, memory check and factory creation. The faust command does all
-    // of the compiling in child processes killed at the time limit, without faustLock(); the
-    // lock is held only while libfaust turns their output into a factory. A source compiled
+    // Library check, pinning, memory check and factory creation. The compiler helper's workers
+    // do all of the compiling, each under the time and memory limits, without faustLock(); the
+    // lock is held only while libfaust loads their machine code or bytecode. A source compiled
     // before in this process for the same back end reuses that factory.
     static CompileResult compile (const std::string& source, Backend backend, const std::string& libraryDir);
 
@@ -55,6 +55,9 @@ public:
 };
 
 const char* backendName (Backend backend);
+
+// Starts the compiler helper now, so that it is warm by the first build.
+void startCompilerEarly();
 
 // True when code generated at run time may execute in this process.
 bool hostAllowsCompiledCode();
@@ -68,12 +71,16 @@ struct CompilerTestHooks
     // While set, hostAllowsCompiledCode() answers false, so Auto picks the interpreter.
     static void forceInterpreter (bool force);
 
-    // Wall-clock limit for the code generation children; 0 restores the default of 30 seconds.
+    // Wall-clock limit for the compile workers; 0 restores the default of 30 seconds.
     static void setTimeLimit (double seconds);
 
-    // Program run to generate the code; empty restores the faust command found at build time.
-    // Forgets every kept effect, so the next compiles run it.
-    static void setFaustCommand (const std::string& path);
+    // Program started as the compiler helper; empty restores the one shipped beside the engine.
+    // Stops the running helper and forgets every kept effect, so the next compiles use it.
+    static void setHelperCommand (const std::string& path);
+
+    // Address-space limit of each compile worker; 0 restores the default of 2 GiB. Forgets
+    // every kept effect.
+    static void setMemoryLimit (std::uint64_t bytes);
 };
 
 } // namespace tonquill

@@ -19,6 +19,7 @@ TonquillProcessor::TonquillProcessor()
     bypassParameter = dynamic_cast<juce::AudioParameterBool*> (parameters.getParameter ("bypass"));
 
     currentStatus.backend = tonquill::hostAllowsCompiledCode() ? "Compiled" : "Interpreter";
+    tonquill::startCompilerEarly();
     showIdle(); // nothing listens yet, so no change message goes out
 
     startTimerHz (10);

@@ -1,9 +1,8 @@
-// Effects made from the faust command's output behave exactly as libfaust's own compile of the
+// Effects loaded from the compiler helper's machine code or bytecode behave exactly as libfaust's own compile of the
 // same source: the same controls, metadata and audio, on both back ends, for every factory source
 // and for sources that test the interpreter's restored numbers.
 
 #include "FactorySources.h"
-#include "FaustCommand.h"
 #include "LibraryLoads.h"
 #include "TestSupport.h"
 
@@ -68,7 +67,7 @@ struct LibfaustCompile
 
     LibfaustCompile (const std::string& source, Backend b) : backend (b)
     {
-        const auto options = baseOptions (test::libraryDir());
+        const std::vector<std::string> options { "-I", test::libraryDir(), "-ct", "1", "-ftz", "2" };
         std::vector<const char*> argv;
         for (const auto& o : options)
             argv.push_back (o.c_str());

@@ -116,18 +116,14 @@ TEST (Reuse, AForcedCpuFigureIsNotKept)
     EXPECT_LT (measured.report.cpuPercent, 50.0);
 }
 
-TEST (Reuse, AnotherFaustCommandCompilesAfresh)
+TEST (Reuse, AnotherHelperCompilesAfresh)
 {
     ASSERT_TRUE (test::build ("process = _, _;"));
-
-    const auto script = std::filesystem::temp_directory_path() / ("tonquill-reuse-" + std::to_string (::getpid()));
-    std::ofstream (script) << "#!/bin/sh\necho 'stand-in' >&2\nexit 1\n";
-    std::filesystem::permissions (script, std::filesystem::perms::owner_all);
     {
-        test::StandInFaustCommand command (script.string());
-        EXPECT_EQ (CompiledEffect::compile ("process = _, _;", Backend::Compiled, test::libraryDir()).error, "stand-in\n");
+        test::StandInHelper helper ("/nonexistent/tonquill-compiler");
+        EXPECT_EQ (CompiledEffect::compile ("process = _, _;", Backend::Compiled, test::libraryDir()).error,
+                   "The Faust compiler could not be started.");
     }
-    std::filesystem::remove (script);
 }
 
 TEST (Reuse, TwoBuildsOfOneSourceAtOnceBothSucceed)

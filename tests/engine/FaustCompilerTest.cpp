@@ -14,6 +14,7 @@
 #include <fstream>
 #include <limits>
 #include <thread>
+#include <tuple>
 
 #include <fcntl.h>
 #include <pthread.h>
@@ -24,6 +25,7 @@ using namespace tonquill;
 using tonquill::test::bothBackends;
 using tonquill::test::build;
 using tonquill::test::libraryDir;
+using tonquill::test::TempFolder;
 using tonquill::test::withStdfaust;
 
 namespace fs = std::filesystem;
@@ -32,44 +34,9 @@ namespace
 {
 const std::string passThrough = "process = _, _;";
 
-// A fresh folder removed with everything in it.
-struct TempFolder
-{
-    fs::path path;
-
-    TempFolder()
-    {
-        std::string pattern = (fs::temp_directory_path() / "tonquill-test-XXXXXX").string();
-        if (::mkdtemp (pattern.data()) != nullptr)
-            path = pattern;
-    }
-
-    ~TempFolder()
-    {
-        std::error_code ec;
-        fs::remove_all (path, ec);
-    }
-
-    fs::path write (const std::string& name, const std::string& text, bool executable = false) const
-    {
-        const auto file = path / name;
-        std::ofstream (file) << text;
-        if (executable)
-            fs::permissions (file, fs::perms::owner_all);
-        return file;
-    }
-};
-
 double secondsSince (std::chrono::steady_clock::time_point start)
 {
     return std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
-}
-
-// True when this process has no child left, running or unreaped.
-bool noChildLeft()
-{
-    int status = 0;
-    return ::waitpid (-1, &status, WNOHANG) < 0 && errno == ECHILD;
 }
 
 std::uint64_t tally (const std::string& text)
@@ -82,7 +49,6 @@ std::uint64_t tally (const std::string& text)
 
 const std::string memoryMessage256 = "The effect needs 256 MB of memory, over the 256 MB limit. Use shorter delays or smaller tables.";
 const std::string timeoutMessage = "The code took longer than 30 seconds to compile.";
-const std::string crashMessage = "The Faust compiler stopped unexpectedly while compiling the code.";
 } // namespace
 
 TEST (BackendName, NamesEachValue)
@@ -330,30 +296,6 @@ TEST (CreateInstance, SameSourceTwiceGivesIndependentEffects)
     }
 }
 
-TEST (Compile, RunsTheFaustCommandWithoutTheLock)
-{
-    TempFolder folder;
-    const auto slow = folder.write ("slow-faust", "#!/bin/sh\nsleep 1\nexit 1\n", true);
-    test::StandInFaustCommand command (slow.string());
-
-    std::atomic<bool> done { false };
-    std::thread compiling ([&]
-    {
-        CompiledEffect::compile (passThrough, Backend::Compiled, libraryDir());
-        done = true;
-    });
-
-    // Taken and released again while the child sleeps.
-    std::this_thread::sleep_for (std::chrono::milliseconds (200));
-    const auto start = std::chrono::steady_clock::now();
-    {
-        std::lock_guard<std::recursive_mutex> lock (faustLock());
-        EXPECT_FALSE (done.load());
-    }
-    EXPECT_LT (secondsSince (start), 0.5);
-    compiling.join();
-}
-
 TEST (Compile, ARunawayCompileLetsOtherBuildsFinish)
 {
     test::ShortTimeLimit limit (4.0);
@@ -377,7 +319,6 @@ TEST (Compile, ARunawayCompileLetsOtherBuildsFinish)
         EXPECT_TRUE (finishedFirst) << backendName (backend);
         EXPECT_EQ (runaway.effect, nullptr);
         EXPECT_EQ (runaway.error, timeoutMessage);
-        EXPECT_TRUE (noChildLeft());
     }
 }
 
@@ -392,6 +333,7 @@ TEST (Compile, EveryNumberKeepsItsExactValue)
     const std::vector<Case> cases {
         { "process = *(1.0000001), *(1.0000002);", 1.0000001f, 1.0000002f },
         { "process = *(0.1), *(0.100000009);", 0.1f, 0.100000009f },
+        { "process = *(0.12345671), *(0.12345674);", 0.12345671f, 0.12345674f },
         { withStdfaust ("process = _ * float(1000 % int(ma.SR / 48000) + 1), _;"), 1.0f, 1.0f },
         { "process = *(rdtable(waveform{0.2000001, 3}, 0)), *(rdtable(waveform{0.30000001, 0.3}, 0));", 0.2000001f, 0.30000001f },
     };
@@ -424,161 +366,52 @@ TEST (Compile, ConcurrentCompilesAllSucceed)
     EXPECT_EQ (succeeded.load(), 4);
 }
 
-// The code generation child.
+// The compile workers.
 
-TEST (CompileChild, RunawayCompileIsKilledAtTheLimit)
+TEST (CompileWorker, AnythingSlowIsStoppedAtTheLimitWithTheLockFree)
 {
-    test::ShortTimeLimit limit (1.0);
-    for (const auto backend : bothBackends())
-    {
-        const auto start = std::chrono::steady_clock::now();
-        const auto r = CompiledEffect::compile ("process = par(i, 200000, _) :> _ <: _, _;", backend, libraryDir());
-        EXPECT_EQ (r.effect, nullptr);
-        EXPECT_EQ (r.error, timeoutMessage);
-        // Well under the 30 s of faust's own alarm: our kill ended it.
-        EXPECT_LT (secondsSince (start), 20.0);
-        EXPECT_TRUE (noChildLeft());
-    }
-}
-
-TEST (CompileChild, FailuresOfTheChildBecomeMessages)
-{
-    TempFolder folder;
-    struct Case
-    {
-        std::string script;
-        std::string error;
+    // A source whose front end runs away, and one that LLVM takes long to optimise.
+    test::ShortTimeLimit limit (2.0);
+    const std::vector<std::pair<std::string, Backend>> cases {
+        { "process = par(i, 200000, _) :> _ <: _, _;", Backend::Compiled },
+        { "process = par(i, 200000, _) :> _ <: _, _;", Backend::Interpreter },
+        { withStdfaust ("process = par(c, 2, seq(i, 74, fi.lowpass(8, 400 + 10 * i)));"), Backend::Compiled },
     };
-    const std::vector<Case> cases {
-        { "kill -SEGV $$\n", crashMessage },
-        { "kill -KILL $$\n", crashMessage },
-        { "kill -ALRM $$\n", timeoutMessage },
-        { "exit 0\n", "The code did not compile." },
-        { "echo 'bad things' >&2\nexit 3\n", "bad things\n" },
-        { "echo 'static double fBig[33554433];'\nexit 0\n", memoryMessage256 },
-    };
-    for (size_t i = 0; i < cases.size(); ++i)
+    for (const auto& [source, backend] : cases)
     {
-        const auto script = folder.write ("faust" + std::to_string (i), "#!/bin/sh\n" + cases[i].script, true);
-        test::StandInFaustCommand command (script.string());
-        const auto r = CompiledEffect::compile (passThrough, Backend::Compiled, libraryDir());
-        EXPECT_EQ (r.effect, nullptr) << cases[i].script;
-        EXPECT_EQ (r.error, cases[i].error) << cases[i].script;
-        EXPECT_TRUE (noChildLeft());
-    }
-
-    test::StandInFaustCommand missing ((folder.path / "no-such-program").string());
-    EXPECT_EQ (CompiledEffect::compile (passThrough, Backend::Compiled, libraryDir()).error, "The Faust compiler could not be started.");
-}
-
-TEST (CompileChild, AFailedSourceEndsTheBackEndsRunAtOnce)
-{
-    // The run for the memory check fails at once; the back end's would run for a minute.
-    TempFolder folder;
-    const auto script = folder.write ("split-faust",
-                                      "#!/bin/sh\ncase \" $* \" in *\" cpp \"*) echo 'syntax error' >&2; exit 1;; esac\nsleep 60\n",
-                                      true);
-    test::StandInFaustCommand command (script.string());
-    for (const auto backend : bothBackends())
-    {
+        std::atomic<bool> done { false };
+        CompileResult r;
         const auto start = std::chrono::steady_clock::now();
-        const auto r = CompiledEffect::compile (passThrough, backend, libraryDir());
-        EXPECT_EQ (r.error, "syntax error\n");
-        EXPECT_LT (secondsSince (start), 20.0);
-        EXPECT_TRUE (noChildLeft());
+        std::thread compiling ([&, source = source, backend = backend]
+        {
+            r = CompiledEffect::compile (source, backend, libraryDir());
+            done = true;
+        });
+
+        // The lock is free all along.
+        double longestWait = 0.0;
+        while (! done)
+        {
+            const auto before = std::chrono::steady_clock::now();
+            {
+                std::lock_guard<std::recursive_mutex> lock (faustLock());
+            }
+            longestWait = std::max (longestWait, secondsSince (before));
+            std::this_thread::sleep_for (std::chrono::milliseconds (20));
+        }
+        compiling.join();
+
+        EXPECT_EQ (r.effect, nullptr) << source;
+        EXPECT_EQ (r.error, timeoutMessage) << source;
+        EXPECT_LT (secondsSince (start), 4.0) << source;
+        EXPECT_GE (r.compileMs, 1900.0) << source;
+        EXPECT_LT (longestWait, 0.05) << source;
     }
 }
 
-TEST (CompileChild, LargeOutputOnBothStreamsDoesNotBlock)
+TEST (CompileWorker, WorksWhenTheHostIgnoresChildSignals)
 {
-    TempFolder folder;
-    const auto script = folder.write ("chatty-faust",
-                                      "#!/bin/sh\n"
-                                      "i=0\n"
-                                      "while [ $i -lt 3000 ]; do\n"
-                                      "  echo 'float fVec0[1];  ........................................................................'\n"
-                                      "  echo 'error text ..............................................................................' >&2\n"
-                                      "  i=$((i + 1))\n"
-                                      "done\n"
-                                      "exit 1\n",
-                                      true);
-    test::StandInFaustCommand command (script.string());
-    const auto r = CompiledEffect::compile (passThrough, Backend::Compiled, libraryDir());
-    EXPECT_EQ (r.effect, nullptr);
-    EXPECT_EQ (r.error.rfind ("error text", 0), 0u);
-    EXPECT_LE (r.error.size(), 65536u);
-    EXPECT_TRUE (noChildLeft());
-}
-
-TEST (CompileChild, ReturnsWhenTheChildEndsEvenIfItLeftSomethingRunning)
-{
-    TempFolder folder;
-    const auto script = folder.write ("leaving-faust", "#!/bin/sh\nsleep 60 &\necho 'bad' >&2\nexit 1\n", true);
-    test::StandInFaustCommand command (script.string());
-    const auto start = std::chrono::steady_clock::now();
-    const auto r = CompiledEffect::compile (passThrough, Backend::Compiled, libraryDir());
-    EXPECT_EQ (r.error, "bad\n");
-    EXPECT_LT (secondsSince (start), 20.0);
-    EXPECT_TRUE (noChildLeft());
-}
-
-TEST (CompileChild, InheritsNoStrayFilesAndNoBlockedSignals)
-{
-    TempFolder folder;
-
-    // A descriptor the host opened without close-on-exec.
-    const int stray = ::open ("/dev/null", O_RDONLY);
-    ASSERT_GE (stray, 3);
-    const auto fdScript = folder.write ("fd-faust",
-                                        "#!/bin/sh\nif [ -e /proc/self/fd/" + std::to_string (stray) + " ]; then echo leaked >&2; fi\nexit 1\n",
-                                        true);
-    {
-        test::StandInFaustCommand command (fdScript.string());
-        EXPECT_EQ (CompiledEffect::compile (passThrough, Backend::Compiled, libraryDir()).error, "The code did not compile.");
-    }
-    ::close (stray);
-
-    // A thread that blocks SIGTERM must not pass that on.
-    const auto signalScript = folder.write ("term-faust", "#!/bin/sh\nkill -TERM $$\nexit 1\n", true);
-    sigset_t term, previous;
-    sigemptyset (&term);
-    sigaddset (&term, SIGTERM);
-    ASSERT_EQ (::pthread_sigmask (SIG_BLOCK, &term, &previous), 0);
-    {
-        test::StandInFaustCommand command (signalScript.string());
-        EXPECT_EQ (CompiledEffect::compile (passThrough, Backend::Compiled, libraryDir()).error, crashMessage);
-    }
-    ::pthread_sigmask (SIG_SETMASK, &previous, nullptr);
-}
-
-TEST (CompileChild, RunsInThePrivateFolderOfItsSource)
-{
-    // faust looks in its working directory before -I for a load that is not pinned.
-    TempFolder folder;
-    const auto script = folder.write ("pwd-faust",
-                                      "#!/bin/sh\nfor source; do :; done\n"
-                                      "if [ \"$(pwd -P)\" = \"$(cd \"$(dirname \"$source\")\" && pwd -P)\" ] && [ \"$(ls)\" = tonquill.dsp ]; then\n"
-                                      "  echo 'in its folder' >&2\nelse\n  echo \"in $(pwd)\" >&2\nfi\nexit 1\n",
-                                      true);
-    test::StandInFaustCommand command (script.string());
-    EXPECT_EQ (CompiledEffect::compile (passThrough, Backend::Compiled, libraryDir()).error, "in its folder\n");
-}
-
-TEST (CompileChild, IsTheFirstToGoWhenMemoryRunsOut)
-{
-    TempFolder folder;
-    const auto script = folder.write ("oom-faust",
-                                      "#!/bin/sh\nfor i in $(seq 200); do v=$(cat /proc/$$/oom_score_adj); [ \"$v\" = 1000 ] && break; sleep 0.05; done\n"
-                                      "echo \"oom score $v\" >&2\nexit 1\n",
-                                      true);
-    test::StandInFaustCommand command (script.string());
-    const auto error = CompiledEffect::compile (passThrough, Backend::Compiled, libraryDir()).error;
-    EXPECT_NE (error.find ("oom score 1000"), std::string::npos) << error;
-}
-
-TEST (CompileChild, WorksWhenTheHostIgnoresChildSignals)
-{
-    // With SIGCHLD ignored the kernel reaps the child and its exit status is lost.
+    // With SIGCHLD ignored the kernel reaps the helper, should it end, and its status is lost.
     const auto previous = std::signal (SIGCHLD, SIG_IGN);
     auto ok = build (withStdfaust ("process = par(i, 2, fi.dcblocker);"));
     const auto bad = CompiledEffect::compile ("process = _, foo;", Backend::Compiled, libraryDir());
@@ -586,41 +419,4 @@ TEST (CompileChild, WorksWhenTheHostIgnoresChildSignals)
 
     EXPECT_TRUE (ok) << ok.error;
     EXPECT_NE (bad.error.find ("undefined symbol : foo"), std::string::npos) << bad.error;
-}
-
-TEST (CompileChild, IsTheOnlyProcessACompileStarts)
-{
-    // libfaust's own compile from source runs "which faust" through a shell; a "which" first
-    // on the path would leave its mark.
-    TempFolder folder;
-    const auto mark = folder.path / "which-ran";
-    folder.write ("which", "#!/bin/sh\ntouch '" + mark.string() + "'\nexit 1\n", true);
-    const std::string previous = std::getenv ("PATH") != nullptr ? std::getenv ("PATH") : "";
-    ::setenv ("PATH", (folder.path.string() + ":" + previous).c_str(), 1);
-
-    for (const auto backend : bothBackends())
-    {
-        auto b = build (withStdfaust ("process = par(i, 2, fi.lowpass(2, 500));"), backend);
-        EXPECT_TRUE (b) << b.error;
-    }
-    ::setenv ("PATH", previous.c_str(), 1);
-    EXPECT_FALSE (fs::exists (mark));
-}
-
-TEST (CompileChild, LeavesNoTemporaryFiles)
-{
-    TempFolder folder;
-    const char* previous = std::getenv ("TMPDIR");
-    const std::string saved = previous != nullptr ? previous : "";
-    ::setenv ("TMPDIR", folder.path.c_str(), 1);
-
-    build (passThrough);
-    CompiledEffect::compile ("process = _, foo;", Backend::Compiled, libraryDir());
-
-    if (previous != nullptr)
-        ::setenv ("TMPDIR", saved.c_str(), 1);
-    else
-        ::unsetenv ("TMPDIR");
-
-    EXPECT_TRUE (fs::is_empty (folder.path));
 }

@@ -6,11 +6,15 @@
 #include "FaustCompiler.h"
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <ostream>
 #include <memory>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include <stdlib.h>
 
 #ifndef TONQUILL_FAUST_LIBRARY_DIR
  #error "TONQUILL_FAUST_LIBRARY_DIR must name the folder of the plug-in's Faust library set"
@@ -27,6 +31,35 @@ inline void PrintTo (Backend backend, std::ostream* out)
 
 namespace tonquill::test
 {
+
+// A fresh folder removed with everything in it.
+struct TempFolder
+{
+    std::filesystem::path path;
+
+    TempFolder()
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / "tonquill-test-XXXXXX").string();
+        if (::mkdtemp (pattern.data()) != nullptr)
+            path = pattern;
+    }
+
+    ~TempFolder()
+    {
+        std::error_code ec;
+        std::filesystem::remove_all (path, ec);
+    }
+
+    std::filesystem::path write (const std::string& name, const std::string& text, bool executable = false) const
+    {
+        const auto file = path / name;
+        std::ofstream (file) << text;
+        if (executable)
+            std::filesystem::permissions (file, std::filesystem::perms::owner_all);
+        return file;
+    }
+};
+
 
 // The library folder the tests compile against: the plug-in's set, pinned to this folder.
 inline std::string libraryDir()
@@ -102,18 +135,25 @@ struct ForcedInterpreter
     ~ForcedInterpreter() { CompilerTestHooks::forceInterpreter (false); }
 };
 
-// While alive, the code generation child is killed after the given time.
+// While alive, the compile workers are killed after the given time.
 struct ShortTimeLimit
 {
     explicit ShortTimeLimit (double seconds) { CompilerTestHooks::setTimeLimit (seconds); }
     ~ShortTimeLimit() { CompilerTestHooks::setTimeLimit (0.0); }
 };
 
-// While alive, another program stands in for the faust command.
-struct StandInFaustCommand
+// While alive, another program stands in for the compiler helper.
+struct StandInHelper
 {
-    explicit StandInFaustCommand (const std::string& path) { CompilerTestHooks::setFaustCommand (path); }
-    ~StandInFaustCommand() { CompilerTestHooks::setFaustCommand ({}); }
+    explicit StandInHelper (const std::string& path) { CompilerTestHooks::setHelperCommand (path); }
+    ~StandInHelper() { CompilerTestHooks::setHelperCommand ({}); }
+};
+
+// While alive, each compile worker may use this much address space.
+struct MemoryLimit
+{
+    explicit MemoryLimit (std::uint64_t bytes) { CompilerTestHooks::setMemoryLimit (bytes); }
+    ~MemoryLimit() { CompilerTestHooks::setMemoryLimit (0); }
 };
 
 } // namespace tonquill::test
