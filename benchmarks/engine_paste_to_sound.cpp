@@ -56,6 +56,7 @@ BuildRequest requestFor (const std::string& source)
 struct Sample
 {
     double after = 0.0, before = 0.0, floor = 0.0;
+    double compile = 0.0, libfaust = 0.0;    // the compile stage alone, ours and libfaust's own
 };
 
 // Each source once: the build as it is now, then the stages of the earlier path and the floor.
@@ -98,13 +99,15 @@ bool measure (const std::string& source, Sample& sample, std::string& error)
 
     sample.before = childMs + libfaustMs + testMs + instanceMs;
     sample.floor = libfaustMs + testMs;
+    sample.compile = built.compileMs;
+    sample.libfaust = libfaustMs;
     return true;
 }
 
 void BM_PasteToSound (benchmark::State& state)
 {
     const auto ids = test::catalogueIds();
-    std::vector<double> after, before, floor, ratio;
+    std::vector<double> after, before, floor, ratio, compileRatio, compile, libfaust;
     for (auto _ : state)
     {
         for (const auto& id : ids)
@@ -120,6 +123,9 @@ void BM_PasteToSound (benchmark::State& state)
             before.push_back (sample.before);
             floor.push_back (sample.floor);
             ratio.push_back (sample.after / sample.floor);
+            compile.push_back (sample.compile);
+            libfaust.push_back (sample.libfaust);
+            compileRatio.push_back (sample.compile / sample.libfaust);
         }
     }
 
@@ -131,6 +137,10 @@ void BM_PasteToSound (benchmark::State& state)
     state.counters["afterToFloor"] = std::accumulate (after.begin(), after.end(), 0.0) / std::accumulate (floor.begin(), floor.end(), 0.0);
     state.counters["beforeToFloor"] = std::accumulate (before.begin(), before.end(), 0.0) / std::accumulate (floor.begin(), floor.end(), 0.0);
     state.counters["afterToFloorMedian"] = quantile (ratio, 0.5);
+    state.counters["compileMedianMs"] = quantile (compile, 0.5);
+    state.counters["compileMaxMs"] = quantile (compile, 1.0);
+    state.counters["libfaustMedianMs"] = quantile (libfaust, 0.5);
+    state.counters["compileToLibfaustMedian"] = quantile (compileRatio, 0.5);
 
     // The first build of this process (run this benchmark first, alone) against the same
     // source's builds in the later rounds.
@@ -210,6 +220,21 @@ void BM_CompileLockHold (benchmark::State& state)
     state.counters["compileMs"] = totalMs;
 }
 
+// The longest the compile lock is held while each factory source compiles from a cold cache.
+void BM_CatalogueLockHold (benchmark::State& state)
+{
+    const auto ids = test::catalogueIds();
+    double longest = 0.0;
+    for (auto _ : state)
+        for (const auto& id : ids)
+        {
+            EffectCache::shared().clear();
+            const auto source = test::embeddedFile (id + ".dsp");
+            longest = std::max (longest, longestWaitMs ([&] { CompiledEffect::compile (source, Backend::Compiled, TONQUILL_FAUST_LIBRARY_DIR); }));
+        }
+    state.counters["longestHoldMs"] = longest;
+}
+
 // Every factory source built once, then built again: the median and slowest rebuild.
 void BM_Rebuild (benchmark::State& state)
 {
@@ -245,4 +270,5 @@ void BM_Rebuild (benchmark::State& state)
 
 BENCHMARK (BM_PasteToSound)->Unit (benchmark::kSecond)->Iterations (3)->UseRealTime();
 BENCHMARK (BM_CompileLockHold)->ArgName ("now")->Arg (0)->Arg (1)->Unit (benchmark::kSecond)->Iterations (1)->UseRealTime();
+BENCHMARK (BM_CatalogueLockHold)->Unit (benchmark::kSecond)->Iterations (1)->UseRealTime();
 BENCHMARK (BM_Rebuild)->Unit (benchmark::kMillisecond)->Iterations (5)->UseRealTime();

@@ -15,6 +15,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <list>
 #include <memory>
 #include <string>
@@ -23,6 +24,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/prctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -433,6 +435,39 @@ private:
     }
 };
 
+// Builds of earlier versions wrote their source into a private folder, which stayed behind when
+// the host was killed mid-build. Such a folder of ours, untouched for an hour, is removed.
+void removeStaleBuildFolders()
+{
+    namespace fs = std::filesystem;
+    const char* tmp = std::getenv ("TMPDIR");
+    const fs::path base = (tmp != nullptr && tmp[0] == '/') ? tmp : "/tmp";
+
+    std::error_code ec;
+    const auto now = fs::file_time_type::clock::now();
+    for (fs::directory_iterator it (base, ec), end; ! ec && it != end; it.increment (ec))
+    {
+        const auto name = it->path().filename().string();
+        struct stat info {};
+        if (name.size() != 15 || name.rfind ("tonquill-", 0) != 0 || ::lstat (it->path().c_str(), &info) != 0
+            || ! S_ISDIR (info.st_mode) || info.st_uid != ::getuid())
+            continue;
+
+        std::error_code inner;
+        if (now - fs::last_write_time (it->path(), inner) < std::chrono::hours (1) || inner)
+            continue;
+
+        // Only what those builds left: the source and the back end's file.
+        bool ours = true;
+        for (fs::directory_iterator file (it->path(), inner), last; ours && ! inner && file != last; file.increment (inner))
+        {
+            const auto fileName = file->path().filename().string();
+            ours = fileName == "tonquill.dsp" || fileName == "tonquill.bc" || fileName == "tonquill.fbc";
+        }
+        if (ours && ! inner)
+            fs::remove_all (it->path(), inner);
+    }
+}
 } // namespace
 } // namespace tonquill::helper
 
@@ -441,6 +476,7 @@ int main()
     using namespace tonquill::helper;
     ::signal (SIGPIPE, SIG_IGN);
     [[maybe_unused]] const int root = ::chdir ("/");
+    removeStaleBuildFolders();
     warmUp ("/");
     return Helper().run();
 }

@@ -330,3 +330,38 @@ TEST (CompilerHelper, HelperAndWorkersEndWithTheHostAndLeaveNothing)
         EXPECT_TRUE (waitUntil ([pid] { return gone (pid); }, 5.0)) << pid;
     EXPECT_TRUE (fs::is_empty (temporary));
 }
+
+TEST (CompilerHelper, ClearsAwayWhatKilledBuildsOfEarlierVersionsLeft)
+{
+    TempFolder folder;
+    const auto folderWith = [&] (const std::string& name, const std::vector<std::string>& files, bool old)
+    {
+        const auto path = folder.path / name;
+        fs::create_directory (path);
+        for (const auto& f : files)
+            std::ofstream (path / f) << "process = _, _;";
+        if (old)
+            fs::last_write_time (path, fs::file_time_type::clock::now() - std::chrono::hours (2));
+        return path;
+    };
+    const auto stale = folderWith ("tonquill-a1B2c3", { "tonquill.dsp", "tonquill.bc" }, true);
+    const auto recent = folderWith ("tonquill-d4E5f6", { "tonquill.dsp" }, false);
+    const auto notOurs = folderWith ("tonquill-g7H8i9", { "tonquill.dsp", "notes.txt" }, true);
+    const auto otherName = folderWith ("tonquill-test-j0K1l2", { "tonquill.dsp" }, true);
+
+    const char* previous = std::getenv ("TMPDIR");
+    const std::string saved = previous != nullptr ? previous : "";
+    ::setenv ("TMPDIR", folder.path.c_str(), 1);
+    CompilerTestHooks::setHelperCommand ({});    // started afresh with that folder
+    auto b = build (passThrough);
+    if (previous != nullptr)
+        ::setenv ("TMPDIR", saved.c_str(), 1);
+    else
+        ::unsetenv ("TMPDIR");
+    CompilerTestHooks::setHelperCommand ({});
+
+    EXPECT_TRUE (b) << b.error;
+    EXPECT_FALSE (fs::exists (stale));
+    for (const auto& kept : { recent, notOurs, otherName })
+        EXPECT_TRUE (fs::exists (kept)) << kept;
+}

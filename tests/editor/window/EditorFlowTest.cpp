@@ -1,3 +1,4 @@
+#include "FaustCompiler.h"
 #include "IncrementalOwner.h"
 #include "WindowHarness.h"
 #include "Xclip.h"
@@ -135,16 +136,21 @@ TEST (EditorFlowTest, CtrlReturnRunsTheMainActionAndPlainReturnTypesALineBreak)
     EXPECT_EQ (editor.currentAction(), ActionMode::PasteReply);
     EXPECT_EQ (composer.getText(), "warm\n");
 
-    // While a build runs the key does nothing, and types nothing either.
+    // While a build runs the key does nothing, and types nothing either. The compile lock held
+    // here keeps the build from loading its effect until the key has been pressed.
     editor.finishAnimations();
     click (*find (editor, "Edit request"));
     editor.finishAnimations();
-    session.processor->requestBuild (effects::threeControls, "warm");
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return editor.currentAction() == ActionMode::Building; }));
-    click (composer);
-    press (editor, ctrlReturn);
-    EXPECT_EQ (session.fake->copyCount(), 1);
-    EXPECT_EQ (composer.getText(), "warm\n");
+    {
+        std::lock_guard<std::recursive_mutex> holdTheBuild (tonquill::faustLock());
+        session.processor->requestBuild (effects::threeControls, "warm");
+        ASSERT_TRUE (pumpMessagesUntil ([&] { return editor.currentAction() == ActionMode::Building; }));
+        click (composer);
+        press (editor, ctrlReturn);
+        EXPECT_EQ (session.fake->copyCount(), 1);
+        EXPECT_EQ (composer.getText(), "warm\n");
+    }
+    EXPECT_TRUE (waitForState (session, BuildState::Ready));
 }
 
 TEST (EditorFlowTest, TheHostsBypassAndTheSafetyGuardShowInTheIndicator)
@@ -318,11 +324,15 @@ TEST (EditorFlowTest, OnlyThePastedRepliesBuildEmptiesItsRequest)
     ASSERT_TRUE (waitForState (session, BuildState::Ready));
     EXPECT_EQ (composer.getText(), "keep me");
 
-    // A paste that another build overtakes does not empty the box either.
+    // A paste that another build overtakes does not empty the box either. The compile lock held
+    // here keeps the paste's build from finishing first.
     click (*find (editor, "Close"));
     describe (editor, "overtaken");
-    pasteReply (session, editor, replyWith (effects::blowsUpOnLoudInput));
-    session.processor->requestBuild (effects::threeControls, "overtaken");
+    {
+        std::lock_guard<std::recursive_mutex> holdTheBuilds (tonquill::faustLock());
+        pasteReply (session, editor, replyWith (effects::blowsUpOnLoudInput));
+        session.processor->requestBuild (effects::threeControls, "overtaken");
+    }
     ASSERT_TRUE (waitForState (session, BuildState::Ready));
     EXPECT_EQ (composer.getText(), "overtaken");
 
