@@ -134,12 +134,6 @@ CompilerHelper& CompilerHelper::shared()
     return *helper;
 }
 
-CompilerHelper::~CompilerHelper()
-{
-    std::lock_guard<std::mutex> guard (lock);
-    stopLocked();
-}
-
 void CompilerHelper::startEarly()
 {
     std::lock_guard<std::mutex> guard (lock);

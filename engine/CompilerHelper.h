@@ -37,8 +37,6 @@ public:
     // Every address-space limit a worker gets.
     static constexpr std::uint64_t memoryLimitBytes = std::uint64_t (2) << 30;
 
-    ~CompilerHelper();
-
 private:
     CompilerHelper() = default;
 

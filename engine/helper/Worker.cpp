@@ -76,13 +76,14 @@ struct BoxContext
     ~BoxContext() { destroyLibContext(); }
 };
 
-// Front end and C++ text; the tally, and the literals when asked for, are filled from it.
-bool generateText (const HelperRequest& request, Box& box, ArrayMemoryTally& tally, std::string& error)
+// Front end and C++ text, in the box API's context; the tally is taken from the text.
+bool generateText (const HelperRequest& request, ArrayMemoryTally& tally, std::string& error)
 {
+    BoxContext context;
     auto options = optionsFor (request.libraryDir);
     Argv argv (options);
     int inputs = 0, outputs = 0;
-    box = DSPToBoxes ("tonquill", request.source, argv.count(), argv.data(), &inputs, &outputs, error);
+    Box box = DSPToBoxes ("tonquill", request.source, argv.count(), argv.data(), &inputs, &outputs, error);
     if (box == nullptr)
         return false;
 
@@ -114,20 +115,15 @@ HelperReply sourceFailed (const HelperRequest& request, std::string error)
 HelperReply textJob (const HelperRequest& request)
 {
     std::string error;
-    {
-        BoxContext context;
-        Box box = nullptr;
-        ArrayMemoryTally tally;
-        if (generateText (request, box, tally, error))
-        {
-            HelperReply reply;
-            reply.outcome = HelperReply::Outcome::Built;
-            reply.arrayBytes = tally.bytes();
-            reply.staticBytes = tally.staticBytes();
-            return reply;
-        }
-    }
-    return sourceFailed (request, error);
+    ArrayMemoryTally tally;
+    if (! generateText (request, tally, error))
+        return sourceFailed (request, error);
+
+    HelperReply reply;
+    reply.outcome = HelperReply::Outcome::Built;
+    reply.arrayBytes = tally.bytes();
+    reply.staticBytes = tally.staticBytes();
+    return reply;
 }
 
 HelperReply machineJob (const HelperRequest& request)
