@@ -25,6 +25,7 @@ using namespace tonquill;
 using tonquill::test::bothBackends;
 using tonquill::test::build;
 using tonquill::test::libraryDir;
+using tonquill::test::secondsSince;
 using tonquill::test::TempFolder;
 using tonquill::test::withStdfaust;
 
@@ -73,11 +74,6 @@ bool waitUntil (const std::function<bool()>& condition, double seconds)
         std::this_thread::sleep_for (std::chrono::milliseconds (20));
     }
     return true;
-}
-
-double secondsSince (std::chrono::steady_clock::time_point start)
-{
-    return std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
 }
 
 // A build on its own thread, with what the helper and its workers were while it ran.

@@ -25,6 +25,7 @@ using namespace tonquill;
 using tonquill::test::bothBackends;
 using tonquill::test::build;
 using tonquill::test::libraryDir;
+using tonquill::test::secondsSince;
 using tonquill::test::TempFolder;
 using tonquill::test::withStdfaust;
 
@@ -33,11 +34,6 @@ namespace fs = std::filesystem;
 namespace
 {
 const std::string passThrough = "process = _, _;";
-
-double secondsSince (std::chrono::steady_clock::time_point start)
-{
-    return std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
-}
 
 std::uint64_t tally (const std::string& text)
 {

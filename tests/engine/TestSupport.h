@@ -6,6 +6,7 @@
 #include "FaustCompiler.h"
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <ostream>
@@ -60,6 +61,11 @@ struct TempFolder
     }
 };
 
+
+inline double secondsSince (std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
+}
 
 // The library folder the tests compile against: the plug-in's set, pinned to this folder.
 inline std::string libraryDir()
