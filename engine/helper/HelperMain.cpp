@@ -474,6 +474,15 @@ void removeStaleBuildFolders()
 int main()
 {
     using namespace tonquill::helper;
+
+    // Whatever the starting process had blocked or ignored, the standard signals act as usual
+    // here and in the workers; only a closed pipe is not fatal.
+    sigset_t none;
+    sigemptyset (&none);
+    ::sigprocmask (SIG_SETMASK, &none, nullptr);
+    for (int s = 1; s < 32; ++s)
+        if (s != SIGKILL && s != SIGSTOP)
+            ::signal (s, SIG_DFL);
     ::signal (SIGPIPE, SIG_IGN);
     [[maybe_unused]] const int root = ::chdir ("/");
     removeStaleBuildFolders();

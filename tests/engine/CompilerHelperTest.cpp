@@ -172,16 +172,23 @@ TEST (CompilerHelper, InheritsNothingFromTheHost)
 
     const auto text = readFile (report);
     EXPECT_EQ (text.find ("\n" + std::to_string (stray) + "\n"), std::string::npos) << text;
-    EXPECT_NE (text.find ("SigBlk:\t0000000000000000"), std::string::npos) << text;
-    // Of the standard signals none is ignored (the C library keeps two of its own above them).
-    const auto ignored = text.find ("SigIgn:\t");
-    ASSERT_NE (ignored, std::string::npos) << text;
-    EXPECT_EQ (std::stoull (text.substr (ignored + 8, 16), nullptr, 16) & 0x7fffffffu, 0u) << text;
     EXPECT_EQ (text.find ("hunter2"), std::string::npos) << text;
     EXPECT_NE (text.find ("\n/\n"), std::string::npos) << text;
     EXPECT_NE (text.find ("\n1000\n"), std::string::npos) << text;
 
-    // The real one's workers look for loads in the library folder first.
+    // The real one blocks no standard signal and ignores only a closed pipe (the C library keeps
+    // two signals of its own above them).
+    ASSERT_TRUE (build (passThrough));
+    const auto status = readFile ("/proc/" + std::to_string (CompilerHelper::shared().processId()) + "/status");
+    const auto mask = [&status] (const char* name)
+    {
+        const auto at = status.find (name);
+        return at == std::string::npos ? ~0ull : std::stoull (status.substr (at + 8, 16), nullptr, 16) & 0x7fffffffull;
+    };
+    EXPECT_EQ (mask ("SigBlk:\t"), 0ull) << status;
+    EXPECT_EQ (mask ("SigIgn:\t"), 1ull << (SIGPIPE - 1)) << status;
+
+    // Its workers look for loads in the library folder first.
     test::ShortTimeLimit limit (3.0);
     BuildInBackground running (runaway);
     ASSERT_FALSE (running.workers.empty());
