@@ -248,22 +248,7 @@ void CompilerHelper::readLocked (std::unique_lock<std::mutex>& guard, int waitMs
     bool ended = false;
     pollfd p { fd, POLLIN, 0 };
     if (::poll (&p, 1, waitMs) > 0)
-    {
-        char buffer[65536];
-        for (;;)
-        {
-            const auto n = ::read (fd, buffer, sizeof (buffer));
-            if (n > 0)
-            {
-                arrived.append (buffer, static_cast<size_t> (n));
-                continue;
-            }
-            if (n < 0 && errno == EINTR)
-                continue;
-            ended = ! (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK));
-            break;
-        }
-    }
+        ended = ! readAvailable (fd, arrived);
 
     guard.lock();
     reading = false;

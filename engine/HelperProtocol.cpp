@@ -1,6 +1,9 @@
 #include "HelperProtocol.h"
 
+#include <cerrno>
 #include <cstring>
+
+#include <unistd.h>
 
 namespace tonquill
 {
@@ -141,6 +144,19 @@ bool parse (const std::string& body, HelperReply& reply)
         return false;
     reply.outcome = static_cast<HelperReply::Outcome> (outcome);
     return true;
+}
+
+bool readAvailable (int fd, std::string& into)
+{
+    char buffer[65536];
+    for (;;)
+    {
+        const auto n = ::read (fd, buffer, sizeof (buffer));
+        if (n > 0)
+            into.append (buffer, static_cast<size_t> (n));
+        else if (! (n < 0 && errno == EINTR))
+            return n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
+    }
 }
 
 void FrameReader::add (const char* data, size_t size)

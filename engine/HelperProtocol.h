@@ -63,6 +63,9 @@ std::string frameOf (const HelperReply& reply);
 bool parse (const std::string& body, HelperRequest& request);
 bool parse (const std::string& body, HelperReply& reply);
 
+// Appends what the non-blocking descriptor holds now; false once it is at its end or broken.
+bool readAvailable (int fd, std::string& into);
+
 // Splits what arrives on a pipe into frame bodies.
 class FrameReader
 {

@@ -164,19 +164,10 @@ struct Worker
     // Reads what has arrived; true once the worker has closed its end.
     bool drain()
     {
-        char buffer[65536];
-        for (;;)
-        {
-            const auto n = ::read (resultFd, buffer, sizeof (buffer));
-            if (n > 0)
-            {
-                reader.add (buffer, static_cast<size_t> (n));
-                continue;
-            }
-            if (n < 0 && errno == EINTR)
-                continue;
-            return ! (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK));
-        }
+        std::string arrived;
+        const bool open = readAvailable (resultFd, arrived);
+        reader.add (arrived.data(), arrived.size());
+        return ! open;
     }
 
     // Reaps it and settles its reply; 'killed' when we ended it at the time limit.
@@ -376,21 +367,11 @@ private:
     // False once the host has gone.
     bool readRequests()
     {
-        char buffer[65536];
-        for (;;)
-        {
-            const auto n = ::read (0, buffer, sizeof (buffer));
-            if (n > 0)
-            {
-                requests.add (buffer, static_cast<size_t> (n));
-                continue;
-            }
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
-                break;
+        std::string arrived;
+        const bool open = readAvailable (0, arrived);
+        requests.add (arrived.data(), arrived.size());
+        if (! open)
             return false;
-        }
 
         std::string body;
         while (requests.next (body))
